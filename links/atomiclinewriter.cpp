@@ -1,0 +1,86 @@
+#include "atomiclinewriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype BufferSize = 1 << 20;
+
+// The rename that commit() did is only durable once the folder is synced.
+void syncFolderOf(const QString &fileName)
+{
+    const QString folder = QFileInfo(QFileInfo(fileName).canonicalFilePath()).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+AtomicLineWriter::AtomicLineWriter(const QString &fileName)
+    : m_fileName(fileName)
+    , m_file(fileName)
+{
+    // Writing in place would leave a torn file behind on any failure.
+    m_file.setDirectWriteFallback(false);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(m_file.errorString());
+    m_buffer.reserve(BufferSize + 4096);
+}
+
+void AtomicLineWriter::add(std::string_view part)
+{
+    m_buffer.append(part.data(), qsizetype(part.size()));
+}
+
+void AtomicLineWriter::endLine()
+{
+    m_buffer.append("\r\n", 2);
+    if (m_buffer.size() >= BufferSize)
+        writeBuffer();
+}
+
+bool AtomicLineWriter::writeBuffer()
+{
+    if (!m_failure.isEmpty())
+        return false;
+    // A short write is not reported as an error by QIODevice: check the count.
+    if (m_file.write(m_buffer) != m_buffer.size()) {
+        fail(m_file.errorString());
+        return false;
+    }
+    m_buffer.resize(0);
+    return true;
+}
+
+void AtomicLineWriter::fail(const QString &reason)
+{
+    if (m_failure.isEmpty())
+        m_failure = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
+bool AtomicLineWriter::commit(QString *error)
+{
+    // commit() installs the file even when its own last flush fails, so every
+    // byte must be out and checked before it is called.
+    if (writeBuffer() && !m_file.flush())
+        fail(m_file.errorString());
+    if (m_failure.isEmpty() && !m_file.commit())
+        fail(m_file.errorString());
+
+    if (!m_failure.isEmpty()) {
+        m_file.cancelWriting();
+        if (error)
+            *error = QStringLiteral("Could not save the links file \"%1\": %2.")
+                         .arg(QDir::toNativeSeparators(m_fileName), m_failure);
+        return false;
+    }
+    syncFolderOf(m_fileName);
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "linkfilename.h"
+
+QString LinkFileName = QStringLiteral("VdTolvane.dat");

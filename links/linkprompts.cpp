@@ -1,0 +1,46 @@
+#include "linkprompts.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString UrlRefusal(const QString &url)
+{
+    if (hasLineBreak(url))
+        return QStringLiteral("A URL cannot contain a line break: the links file holds one link per line.");
+    return {};
+}
+
+QString DescriptionRefusal(const QString &description)
+{
+    if (hasLineBreak(description))
+        return QStringLiteral("A description cannot contain a line break: the links file holds one link per line.");
+    if (description.contains(QLatin1Char('|')))
+        return QStringLiteral("A description cannot contain \"|\": the links file uses it to separate the "
+                              "description from the URL.");
+    return {};
+}
+
+bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &prompt, QString *value,
+                        QString (*refusal)(const QString &))
+{
+    for (;;) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, *value, &ok);
+        if (!ok)
+            return false;
+        *value = answer;
+        const QString why = refusal(answer);
+        if (why.isEmpty())
+            return true;
+        QMessageBox::warning(parent, QStringLiteral("Tolvane"), why);
+    }
+}
