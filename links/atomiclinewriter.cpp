@@ -50,10 +50,15 @@ bool AtomicLineWriter::writeBuffer()
 {
     if (!m_failure.isEmpty())
         return false;
-    // A short write is not reported as an error by QIODevice: check the count.
-    if (m_file.write(m_buffer) != m_buffer.size()) {
-        fail(m_file.errorString());
-        return false;
+    // A short write is no error to QIODevice: write the rest until every byte
+    // is out or a write fails, which then says why (a full disk, say).
+    for (qsizetype written = 0; written < m_buffer.size();) {
+        const qint64 count = m_file.write(m_buffer.constData() + written, m_buffer.size() - written);
+        if (count <= 0) {
+            fail(m_file.errorString());
+            return false;
+        }
+        written += count;
     }
     m_buffer.resize(0);
     return true;
