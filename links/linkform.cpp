@@ -32,6 +32,8 @@ TLinkForm::TLinkForm(QWidget *parent)
     initLinksResources();
     ui->setupUi(this);
     setFixedSize(size());
+    // The hint's lines end in CR LF; uic turns them into bare LFs.
+    ui->lbLinks->setToolTip(ui->lbLinks->toolTip().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     ui->btnJump->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui->btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
@@ -204,11 +206,12 @@ void TLinkForm::deleteLink()
     if (box.exec() != QMessageBox::Ok)
         return;
 
+    // Nothing is selected after a deletion until the user picks an entry.
+    // Clearing first also spares the view a full relayout inside the edit.
     m_selectingQuietly = true;
+    ui->lbLinks->selectionModel()->clear();
     URLList.removeAt(row);
     m_items->removeDescription(row);
-    // Nothing is selected after a deletion until the user picks an entry.
-    ui->lbLinks->selectionModel()->clear();
     m_selectingQuietly = false;
     SaveLinks();
 }

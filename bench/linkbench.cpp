@@ -1,0 +1,446 @@
+// Times showing the links dialog, saving an insert and a delete, and measures
+// the memory the links take, for a small and a big links file. Prints figures
+// beside their goals; the goals are checked here, never by a test.
+
+#include "linkfile.h"
+#include "linkfilename.h"
+#include "linkform.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Repeats = 9;
+constexpr double MiB = 1024.0 * 1024.0;
+constexpr double ShowGoalMs = 500;
+constexpr double SaveGoalMs = 300;
+constexpr double MemoryGoalRatio = 2.0;
+// Below this the widgets' fixed cost swamps the links, so the ratio says nothing.
+constexpr qint64 MemoryGoalMinFile = 1024 * 1024;
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "linkbench: FAILED: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan("");
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double msSince(const QElapsedTimer &clock, qint64 fromNs = 0)
+{
+    return double(clock.nsecsElapsed() - fromNs) / 1e6;
+}
+
+struct Memory
+{
+    double heap = 0; // bytes in use by malloc, mmapped blocks included
+    double rss = 0;
+};
+
+Memory memoryNow()
+{
+    Memory m;
+    const struct mallinfo2 info = mallinfo2();
+    m.heap = double(info.uordblks + info.hblkhd);
+    long size = 0, resident = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    m.rss = double(resident) * double(sysconf(_SC_PAGESIZE));
+    return m;
+}
+
+// Varied but realistic lines, about 64 bytes each; line 0 is the anchor so
+// that loading keeps the file as it is.
+qint64 writeLinksFile(const QString &fileName, int count)
+{
+    static const char *const topics[] = {"Delphi components", "VCL", "databases", "Pascal", "graphics"};
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()));
+    QByteArray chunk;
+    chunk.append(AnchorLink().data(), qsizetype(AnchorLink().size())).append("\r\n");
+    for (int i = 1; i < count; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        chunk.append("Link ").append(number).append(" about ").append(topics[i % 5]);
+        chunk.append("|http://www.example.com/").append(number).append(".html\r\n");
+        if (chunk.size() > (1 << 20) || i == count - 1) {
+            if (file.write(chunk) != chunk.size())
+                fail(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()));
+            chunk.clear();
+        }
+    }
+    file.close();
+    return QFileInfo(fileName).size();
+}
+
+qsizetype linesInFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(fileName));
+    return file.readAll().count('\n');
+}
+
+// Notes the first paint of a widget after each reset.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// False when nothing painted in time; a paint happens inside processEvents(),
+// so on return it is done.
+bool waitForPaint(PaintWatch &watch)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!watch.painted && limit.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    return watch.painted;
+}
+
+// Stands in for the user: answers the prompts the dialog opens in its own
+// modal loops, as soon as they appear.
+class Answerer : public QObject
+{
+public:
+    explicit Answerer(const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
+    }
+
+    void expect(QStringList texts, bool confirm)
+    {
+        m_texts = std::move(texts);
+        m_confirm = confirm;
+        m_unexpected.clear();
+        m_lastAnswerNs = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+
+    bool allAnswered() const { return m_texts.isEmpty() && !m_confirm && m_unexpected.isEmpty(); }
+    const QString &unexpected() const { return m_unexpected; }
+    qint64 lastAnswerNs() const { return m_lastAnswerNs; }
+
+private:
+    void poll()
+    {
+        // The form itself is modal too: only prompts are answered.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_answered)
+            return;
+        if (auto *input = qobject_cast<QInputDialog *>(modal)) {
+            m_answered = input;
+            if (m_texts.isEmpty()) {
+                m_unexpected = QStringLiteral("an extra prompt: ") + input->labelText();
+                input->reject();
+                return;
+            }
+            input->setTextValue(m_texts.takeFirst());
+            m_lastAnswerNs = m_clock.nsecsElapsed();
+            input->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            m_answered = box;
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (!m_confirm || !ok || !box->button(QMessageBox::Cancel)) {
+                m_unexpected = QStringLiteral("a message: ") + box->text();
+                box->reject();
+                return;
+            }
+            m_confirm = false;
+            m_lastAnswerNs = m_clock.nsecsElapsed();
+            ok->click();
+        }
+    }
+
+    const QElapsedTimer &m_clock;
+    QTimer m_timer;
+    QStringList m_texts;
+    bool m_confirm = false;
+    QString m_unexpected;
+    QPointer<QWidget> m_answered;
+    qint64 m_lastAnswerNs = 0;
+};
+
+struct Shown
+{
+    std::unique_ptr<TLinkForm> form;
+    QListView *list = nullptr;
+    std::unique_ptr<PaintWatch> watch;
+    double constructMs = 0;
+    double totalMs = 0;
+};
+
+// Construction (which reads the file) up to the list's first paint.
+Shown showForm()
+{
+    Shown s;
+    QElapsedTimer clock;
+    clock.start();
+    s.form = std::make_unique<TLinkForm>();
+    s.constructMs = msSince(clock);
+    if (!s.form->isLoaded())
+        fail(QStringLiteral("the form did not load: ") + s.form->loadError());
+    s.list = s.form->findChild<QListView *>(QStringLiteral("lbLinks"));
+    if (!s.list)
+        fail(QStringLiteral("no list named lbLinks"));
+    s.watch = std::make_unique<PaintWatch>();
+    s.list->viewport()->installEventFilter(s.watch.get());
+    s.form->show();
+    if (!waitForPaint(*s.watch))
+        fail(QStringLiteral("the list never painted"));
+    s.totalMs = msSince(clock);
+    return s;
+}
+
+struct Edit
+{
+    double savedMs = 0;       // key press until it returns, save included
+    double afterAnswerMs = 0; // from the last answer: the edit and the save
+    double repaintMs = 0;     // then until the list has painted again
+};
+
+Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key, QStringList texts, bool confirm)
+{
+    Edit e;
+    answerer.expect(std::move(texts), confirm);
+    clock.start();
+    QTest::keyClick(s.list, key);
+    const qint64 returnedNs = clock.nsecsElapsed();
+    answerer.stop();
+    // The list may have painted behind the prompts; only a later paint counts.
+    s.watch->painted = false;
+    e.savedMs = double(returnedNs) / 1e6;
+    e.afterAnswerMs = double(returnedNs - answerer.lastAnswerNs()) / 1e6;
+    if (!answerer.allAnswered())
+        fail(QStringLiteral("key %1: prompts not answered as expected %2").arg(int(key)).arg(answerer.unexpected()));
+    e.repaintMs = waitForPaint(*s.watch) ? msSince(clock, returnedNs) : std::nan("");
+    return e;
+}
+
+void selectRow(Shown &s, int row)
+{
+    s.list->setCurrentIndex(s.list->model()->index(row, 0));
+    if (s.form->itemIndex() != row)
+        fail(QStringLiteral("could not select row %1").arg(row));
+}
+
+double shellMs(const QString &script, const QStringList &args)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + args);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        fail(QStringLiteral("'%1' failed: %2").arg(script, QString::fromLocal8Bit(process.readAllStandardError())));
+    return msSince(clock);
+}
+
+struct Row
+{
+    int links = 0;
+    qint64 fileBytes = 0;
+    double constructMs = 0, showMs = 0;
+    Edit insert, remove;
+    Memory grew;
+    double catMs = 0, cpMs = 0;
+};
+
+Row measure(int links)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    LinkFileName = dir.filePath(QStringLiteral("links.dat"));
+    Row r;
+    r.links = links;
+    r.fileBytes = writeLinksFile(LinkFileName, links);
+
+    // Memory: the first showing, against a trimmed heap.
+    malloc_trim(0);
+    const Memory before = memoryNow();
+    std::vector<double> construct, show;
+    {
+        Shown s = showForm();
+        const Memory after = memoryNow();
+        r.grew = {after.heap - before.heap, after.rss - before.rss};
+        construct.push_back(s.constructMs);
+        show.push_back(s.totalMs);
+        if (s.form->linkCount() != links || QFileInfo(LinkFileName).size() != r.fileBytes)
+            fail(QStringLiteral("loading did not keep the file as written (%1 links)").arg(s.form->linkCount()));
+    }
+    for (int i = 1; i < Repeats; ++i) {
+        Shown s = showForm();
+        construct.push_back(s.constructMs);
+        show.push_back(s.totalMs);
+    }
+    r.constructMs = median(construct);
+    r.showMs = median(show);
+
+    // Insert below a middle row, then delete that new row, so every round
+    // starts from the same file.
+    {
+        Shown s = showForm();
+        QElapsedTimer clock;
+        Answerer answerer(clock);
+        std::vector<Edit> inserts, removes;
+        const int mid = links / 2;
+        const QString description = QStringLiteral("Benchmark link about Delphi components");
+        for (int i = 0; i < Repeats; ++i) {
+            selectRow(s, mid);
+            inserts.push_back(pressKey(s, answerer, clock, Qt::Key_Insert,
+                                       {QStringLiteral("http://www.example.com/bench/inserted.html"), description},
+                                       false));
+            if (s.form->linkCount() != links + 1 || linesInFile(LinkFileName) != links + 1)
+                fail(QStringLiteral("Insert did not save one more line"));
+            if (s.list->model()->index(mid + 1, 0).data().toString() != description)
+                fail(QStringLiteral("Insert did not put the link below the selection"));
+
+            selectRow(s, mid + 1);
+            removes.push_back(pressKey(s, answerer, clock, Qt::Key_Delete, {}, true));
+            if (s.form->linkCount() != links || linesInFile(LinkFileName) != links
+                || QFileInfo(LinkFileName).size() != r.fileBytes)
+                fail(QStringLiteral("Delete did not save one line less"));
+        }
+        auto medianEdit = [](const std::vector<Edit> &edits) {
+            std::vector<double> saved, after, repaint;
+            for (const Edit &e : edits) {
+                saved.push_back(e.savedMs);
+                after.push_back(e.afterAnswerMs);
+                repaint.push_back(e.repaintMs);
+            }
+            return Edit{median(saved), median(after), median(repaint)};
+        };
+        r.insert = medianEdit(inserts);
+        r.remove = medianEdit(removes);
+    }
+
+    // The file system's own speed on the same file, for scale.
+    const QString copy = dir.filePath(QStringLiteral("copy.dat"));
+    std::vector<double> cat, cp;
+    for (int i = 0; i < Repeats; ++i) {
+        cat.push_back(shellMs(QStringLiteral("cat \"$1\" > /dev/null"), {LinkFileName}));
+        QFile::remove(copy);
+        cp.push_back(shellMs(QStringLiteral("cp \"$1\" \"$2\""), {LinkFileName, copy}));
+        if (QFileInfo(copy).size() != r.fileBytes)
+            fail(QStringLiteral("cp made a file of another size"));
+    }
+    r.catMs = median(cat);
+    r.cpMs = median(cp);
+    LinkFileName.clear();
+    return r;
+}
+
+QByteArray judged(double value, double goal, bool applies = true)
+{
+    const char *verdict = !applies ? "n/a" : value <= goal ? "ok" : "MISS";
+    return QByteArray::number(value, 'f', 1) + ' ' + verdict;
+}
+
+void printTable(const std::vector<Row> &rows)
+{
+    std::printf("\n%-9s %8s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "N", "file MB", "show ms", "insert ms",
+                "delete ms", "heap MB", "RSS MB", "heap/file", "RSS/file", "cat ms", "cp ms");
+    std::printf("%-9s %8s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "goal", "", "< 500", "< 300", "< 300", "", "",
+                "<= 2.0", "<= 2.0", "", "");
+    for (const Row &r : rows) {
+        const bool bigEnough = r.fileBytes >= MemoryGoalMinFile;
+        std::printf("%-9d %8.1f %11s %11s %11s %8.1f %8.1f %10s %10s %8.1f %8.1f\n", r.links, r.fileBytes / MiB,
+                    judged(r.showMs, ShowGoalMs).constData(), judged(r.insert.savedMs, SaveGoalMs).constData(),
+                    judged(r.remove.savedMs, SaveGoalMs).constData(), r.grew.heap / MiB, r.grew.rss / MiB,
+                    judged(r.grew.heap / r.fileBytes, MemoryGoalRatio, bigEnough).constData(),
+                    judged(r.grew.rss / r.fileBytes, MemoryGoalRatio, bigEnough).constData(), r.catMs, r.cpMs);
+    }
+
+    std::printf("\nWhere the time goes (ms, medians):\n");
+    std::printf("%-9s %10s %12s | %10s %12s %10s | %10s %12s %10s\n", "N", "construct", "show+paint", "insert",
+                "edit+save", "repaint", "delete", "edit+save", "repaint");
+    for (const Row &r : rows)
+        std::printf("%-9d %10.1f %12.1f | %10.1f %12.1f %10.1f | %10.1f %12.1f %10.1f\n", r.links, r.constructMs,
+                    r.showMs - r.constructMs, r.insert.savedMs, r.insert.afterAnswerMs, r.insert.repaintMs,
+                    r.remove.savedMs, r.remove.afterAnswerMs, r.remove.repaintMs);
+    std::printf("\nshow: construction (reads the file) to the list's first paint. insert/delete: key press until it\n"
+                "returns, prompts answered at once; edit+save is the part after the last answer; repaint is the\n"
+                "wait for the list to paint again after the key returns (not in the goal). Heap: malloc in use\n"
+                "after the first showing minus before; RSS from /proc/self/statm. Memory goal judged only for\n"
+                "files of at least 1 MB. %d runs each.\n",
+                Repeats);
+}
+
+// The offscreen platform says this once per dialog shown; it would bury the figures.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("does not support propagateSizeHints")))
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(quietHandler);
+    QApplication app(argc, argv);
+
+    // First-time costs (style, fonts, resources) belong to no file size.
+    {
+        QTemporaryDir warmup;
+        LinkFileName = warmup.filePath(QStringLiteral("links.dat"));
+        writeLinksFile(LinkFileName, 6);
+        showForm();
+        LinkFileName.clear();
+    }
+
+    std::vector<Row> rows;
+    for (int links : {6, 1000000}) {
+        std::fprintf(stderr, "measuring %d links...\n", links);
+        rows.push_back(measure(links));
+    }
+    printTable(rows);
+    return 0;
+}

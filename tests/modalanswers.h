@@ -1,0 +1,120 @@
+#pragma once
+
+// Answers the modal dialogs a test triggers, one queued answer per dialog, in
+// the order they appear, and records what each one showed. A dialog that
+// appears with no answer queued is recorded and closed, so a test fails
+// instead of hanging.
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+struct ModalSeen
+{
+    QString kind;    // "input", "message" or the class name
+    QString title;
+    QString label;   // an input's prompt or a message's text
+    QString value;   // an input's value as it opened
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+class ModalAnswers : public QObject
+{
+public:
+    using Answer = std::function<void(QWidget *)>;
+
+    ModalAnswers()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::poll);
+        m_timer.start(5);
+    }
+
+    ModalAnswers &then(Answer answer)
+    {
+        m_answers.push_back(std::move(answer));
+        return *this;
+    }
+
+    QList<ModalSeen> seen;
+    int unexpected = 0;
+    bool allAnswered() const { return m_answers.empty(); }
+
+    // Ready-made answers, acting as a user would.
+    static Answer type(const QString &text)
+    {
+        return [text](QWidget *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>();
+            edit->selectAll();
+            for (const QChar c : text) {
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(edit, char(c.unicode()));
+                else // what a keyboard layout or an input method delivers
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+    }
+    // Puts text in the field as a paste would, line breaks included.
+    static Answer paste(const QString &text)
+    {
+        return [text](QWidget *dialog) {
+            static_cast<QInputDialog *>(dialog)->setTextValue(text);
+            static_cast<QInputDialog *>(dialog)->accept();
+        };
+    }
+    static Answer press(QMessageBox::StandardButton button)
+    {
+        return [button](QWidget *dialog) { static_cast<QMessageBox *>(dialog)->button(button)->click(); };
+    }
+    static Answer escape()
+    {
+        return [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); };
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_current || !modal->isVisible())
+            return;
+        m_current = modal;
+        seen.append(describe(modal));
+        if (m_answers.empty()) {
+            ++unexpected;
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
+        // Answer from a fresh event: an answer may open the next dialog, and
+        // this timer does not fire again until poll() returns.
+        QTimer::singleShot(0, modal, [modal, answer = std::move(m_answers.front())] { answer(modal); });
+        m_answers.pop_front();
+    }
+
+    static ModalSeen describe(QWidget *modal)
+    {
+        ModalSeen s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}, {}};
+        if (auto *input = qobject_cast<QInputDialog *>(modal)) {
+            s.kind = QStringLiteral("input");
+            s.label = input->labelText();
+            s.value = input->textValue();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            s.kind = QStringLiteral("message");
+            s.label = box->text();
+            s.icon = box->icon();
+        }
+        return s;
+    }
+
+    QTimer m_timer;
+    std::deque<Answer> m_answers;
+    QPointer<QWidget> m_current;
+};

@@ -1,0 +1,809 @@
+// The links dialog, driven through its real widgets with real files in a
+// temporary folder. Modal prompts and messages are answered as a user would.
+#include "linkdialog.h"
+#include "linkfile.h"
+#include "linkfilename.h"
+#include "linkform.h"
+#include "modalanswers.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray anchor()
+{
+    return QByteArray(AnchorLink().data(), qsizetype(AnchorLink().size()));
+}
+
+// Three entries after the anchor; their URLs are what Jump must open.
+const QByteArray ThreeLinks = anchor() + "\r\nOne|http://one.example/\r\nTwo|http://two.example/\r\n"
+                                         "Three|http://three.example/\r\n";
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QListView *listOf(QWidget *form)
+{
+    return form->findChild<QListView *>(QStringLiteral("lbLinks"));
+}
+
+QStringList shownDescriptions(QWidget *form)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = listOf(form)->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows.append(model->index(row, 0).data().toString());
+    return rows;
+}
+
+QString statusText(QWidget *form)
+{
+    return form->findChild<QStatusBar *>(QStringLiteral("Status"))->currentMessage();
+}
+
+QPushButton *button(QWidget *form, const char *name)
+{
+    return form->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+void clickRow(QWidget *form, int row)
+{
+    QListView *view = listOf(form);
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Makes every write past `bytes` fail, as a full disk does, while it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// Stands in for the desktop's default handler.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestLinkDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void formLayout();
+    void childLayout_data();
+    void childLayout();
+    void opensWithDefaultsAndFirstEntrySelected();
+    void drawsDescriptionsFirstOneBold_data();
+    void drawsDescriptionsFirstOneBold();
+    void selectionShowsUrlAndJumpHint_data();
+    void selectionShowsUrlAndJumpHint();
+
+    void insertAddsBelowSelectionAndSaves_data();
+    void insertAddsBelowSelectionAndSaves();
+    void insertWithoutSelectionGoesOnTop();
+    void cancelledPromptChangesNothing_data();
+    void cancelledPromptChangesNothing();
+    void refusesValuesTheFileCannotHold_data();
+    void refusesValuesTheFileCannotHold();
+    void storesTypedTextAsUtf8AndKeepsOtherBytes();
+
+    void deleteAsksAndRemoves_data();
+    void deleteAsksAndRemoves();
+    void deleteCancelledKeepsEntry();
+    void firstEntryIsNeverDeleted();
+
+    void closingOpensSelectedUrlOnlyOnJump_data();
+    void closingOpensSelectedUrlOnlyOnJump();
+    void editsSurviveCancel();
+    void jumpWithoutSelectionOpensNothing();
+    void unsafeOrFailedUrlIsReported_data();
+    void unsafeOrFailedUrlIsReported();
+
+    void loadFailureShowsMessageAndNoDialog_data();
+    void loadFailureShowsMessageAndNoDialog();
+    void failedSaveKeepsEditAndFile();
+    void portraitDoubleClickShowsAbout();
+
+private:
+    std::unique_ptr<TLinkForm> shownForm();
+    QStringList openedUrls() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    UrlRecorder m_recorder;
+};
+
+void TestLinkDialog::initTestCase()
+{
+    for (const char *scheme : {"http", "https", "file", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_recorder, "open");
+}
+
+void TestLinkDialog::cleanupTestCase()
+{
+    for (const char *scheme : {"http", "https", "file", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void TestLinkDialog::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    LinkFileName = m_dir->filePath(QStringLiteral("VdTolvane.dat"));
+    m_recorder.opened.clear();
+}
+
+std::unique_ptr<TLinkForm> TestLinkDialog::shownForm()
+{
+    auto form = std::make_unique<TLinkForm>();
+    if (!form->isLoaded())
+        qWarning("%s", qPrintable(form->loadError()));
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    return form;
+}
+
+QStringList TestLinkDialog::openedUrls() const
+{
+    QStringList urls;
+    for (const QUrl &url : m_recorder.opened)
+        urls.append(url.toString());
+    return urls;
+}
+
+void TestLinkDialog::formLayout()
+{
+    TLinkForm form;
+    QCOMPARE(form.objectName(), QStringLiteral("LinkForm"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tolvane"));
+    QCOMPARE(form.size(), QSize(292, 301));
+    QCOMPARE(form.minimumSize(), QSize(292, 301));
+    QCOMPARE(form.maximumSize(), QSize(292, 301));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.font().pointSize(), 8);
+
+    // Centred on the screen.
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1);
+
+    QCOMPARE(listOf(&form)->toolTip(), QStringLiteral("Use the Insert and Delete key to add \r\n"
+                                                      "and delete links from this list. You may \r\n"
+                                                      "also directly edit the VdTolvane.dat\r\n"
+                                                      "file in your Delphi BIN directory."));
+    QCOMPARE(button(&form, "btnJump")->text(), QStringLiteral("Jump"));
+    QVERIFY(button(&form, "btnJump")->isDefault());
+    QVERIFY(!button(&form, "btnJump")->icon().isNull());
+    QCOMPARE(button(&form, "btnCancel")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(button(&form, "btnCancel")->toolTip(), QStringLiteral("Return to IDE"));
+    QVERIFY(!button(&form, "btnCancel")->icon().isNull());
+    QVERIFY(!form.findChild<QStatusBar *>(QStringLiteral("Status"))->isSizeGripEnabled());
+
+    auto *title = form.findChild<QLabel *>(QStringLiteral("Label1"));
+    QCOMPARE(title->text(), QStringLiteral("Vandrell's Tolvane Expert"));
+    QVERIFY(title->font().bold());
+    QCOMPARE(title->font().pointSize(), 12);
+    QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label2"))->text().contains(QLatin1String("1998")));
+
+    const QImage portrait = form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().toImage();
+    QCOMPARE(portrait.size(), QSize(43, 72));
+    QImage original(QStringLiteral(":/links/portrait.bmp"));
+    QCOMPARE(original.format(), QImage::Format_Indexed8);
+    QCOMPARE(original.colorCount(), 256);
+    QVERIFY(original.isGrayscale());
+
+    // Tab order: list, Jump, Cancel.
+    const auto nextTabStop = [](QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
+    QCOMPARE(nextTabStop(listOf(&form)), button(&form, "btnJump"));
+    QCOMPARE(nextTabStop(button(&form, "btnJump")), button(&form, "btnCancel"));
+}
+
+void TestLinkDialog::childLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(22, 168, 249, 20);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QRect(142, 219, 129, 13);
+    QTest::newRow("Image1") << QStringLiteral("Image1") << QRect(16, 200, 43, 72);
+    QTest::newRow("lbLinks") << QStringLiteral("lbLinks") << QRect(0, 0, 292, 161);
+    QTest::newRow("btnJump") << QStringLiteral("btnJump") << QRect(117, 248, 75, 25);
+    QTest::newRow("btnCancel") << QStringLiteral("btnCancel") << QRect(197, 248, 75, 25);
+    QTest::newRow("Status") << QStringLiteral("Status") << QRect(0, 282, 292, 19);
+}
+
+void TestLinkDialog::childLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    TLinkForm form;
+    QWidget *child = form.findChild<QWidget *>(name);
+    QVERIFY(child);
+    QCOMPARE(child->geometry(), geometry);
+}
+
+void TestLinkDialog::opensWithDefaultsAndFirstEntrySelected()
+{
+    auto form = shownForm();
+    QVERIFY(form);
+    QStringList defaults;
+    for (const DefaultLink &link : DefaultLinks)
+        defaults.append(QString::fromUtf8(link.description.data(), qsizetype(link.description.size())));
+    QCOMPARE(shownDescriptions(form.get()), defaults);
+    QCOMPARE(form->itemIndex(), 0);
+    QCOMPARE(statusText(form.get()), QString());
+    QCOMPARE(button(form.get(), "btnJump")->toolTip(), QString());
+    QVERIFY(readAll(LinkFileName).startsWith(anchor() + "\r\n"));
+}
+
+void TestLinkDialog::drawsDescriptionsFirstOneBold_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("first, selected: bold italic") << 0 << true << true << true;
+    QTest::newRow("first: bold") << 0 << false << true << false;
+    QTest::newRow("other, selected: plain") << 1 << true << false << false;
+    QTest::newRow("other: plain") << 1 << false << false << false;
+}
+
+void TestLinkDialog::drawsDescriptionsFirstOneBold()
+{
+    QFETCH(int, row);
+    QFETCH(bool, selected);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+
+    writeAll(LinkFileName, ThreeLinks);
+    TLinkForm form;
+    QListView *view = listOf(&form);
+    const QModelIndex index = view->model()->index(row, 0);
+
+    QStyleOptionViewItem option;
+    option.font = view->font();
+    option.palette = view->palette();
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    const QSize size = view->itemDelegate()->sizeHint(option, index);
+    option.rect = QRect(QPoint(0, 0), QSize(200, size.height()));
+
+    QFont expectedFont = view->font();
+    expectedFont.setBold(bold);
+    expectedFont.setItalic(italic);
+    QCOMPARE(size.height(), QFontMetrics(expectedFont).height() + 1);
+
+    QImage drawn(option.rect.size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        view->itemDelegate()->paint(&painter, option, index);
+    }
+
+    // What the row must look like: its filled rectangle and only the
+    // description, at one pixel in from the top left.
+    QImage expected(drawn.size(), QImage::Format_ARGB32);
+    {
+        QPainter painter(&expected);
+        painter.fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+        painter.setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.setFont(expectedFont);
+        painter.drawText(option.rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         row == 0 ? QStringLiteral("Vandrell's Delphi Resources") : QStringLiteral("One"));
+    }
+    QVERIFY(drawn == expected);
+}
+
+void TestLinkDialog::selectionShowsUrlAndJumpHint_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("mouse") << true;
+    QTest::newRow("keyboard") << false;
+}
+
+void TestLinkDialog::selectionShowsUrlAndJumpHint()
+{
+    QFETCH(bool, byMouse);
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+
+    if (byMouse) {
+        clickRow(form.get(), 2);
+    } else {
+        QTest::keyClick(listOf(form.get()), Qt::Key_Down);
+        QTest::keyClick(listOf(form.get()), Qt::Key_Down);
+    }
+    QCOMPARE(form->itemIndex(), 2);
+    QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
+    QCOMPARE(button(form.get(), "btnJump")->toolTip(), QStringLiteral("Click to visit Two"));
+
+    // Back to the first entry: its URL, not the last one shown.
+    if (byMouse)
+        clickRow(form.get(), 0);
+    else
+        QTest::keyClick(listOf(form.get()), Qt::Key_Home);
+    QCOMPARE(statusText(form.get()), QString::fromLatin1(anchor().mid(anchor().indexOf('|') + 1)));
+}
+
+void TestLinkDialog::insertAddsBelowSelectionAndSaves_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Insert") << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+Insert") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Insert") << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestLinkDialog::insertAddsBelowSelectionAndSaves()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://new.example/")))
+        .then(ModalAnswers::type(QStringLiteral("New one")));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Insert, modifiers);
+
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.seen[0].title, QStringLiteral("New Delphi Link"));
+    QCOMPARE(answers.seen[0].label, QStringLiteral("Enter URL"));
+    QCOMPARE(answers.seen[0].value, QStringLiteral("http://"));
+    QCOMPARE(answers.seen[1].title, QStringLiteral("http://new.example/"));
+    QCOMPARE(answers.seen[1].label, QStringLiteral("Enter description"));
+    QCOMPARE(answers.seen[1].value, QString());
+
+    QCOMPARE(shownDescriptions(form.get()),
+             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("One"), QStringLiteral("Two"),
+                          QStringLiteral("New one"), QStringLiteral("Three")}));
+    QCOMPARE(form->url(3), "http://new.example/");
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\nOne|http://one.example/\r\nTwo|http://two.example/\r\n"
+                                               "New one|http://new.example/\r\nThree|http://three.example/\r\n");
+    // The selection stays on the entry it was on; the status bar is not refreshed.
+    QCOMPARE(form->itemIndex(), 2);
+    QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
+}
+
+void TestLinkDialog::insertWithoutSelectionGoesOnTop()
+{
+    writeAll(LinkFileName, ThreeLinks);
+    {
+        auto form = shownForm();
+        QVERIFY(form);
+        clickRow(form.get(), 1);
+        ModalAnswers answers;
+        answers.then(ModalAnswers::press(QMessageBox::Ok))
+            .then(ModalAnswers::type(QStringLiteral("http://top.example/")))
+            .then(ModalAnswers::type(QStringLiteral("Top")));
+        QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
+        QCOMPARE(form->itemIndex(), -1);
+        QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(shownDescriptions(form.get()).first(), QStringLiteral("Top"));
+    }
+    // The next opening puts the anchor back above it; the lower copy is an
+    // ordinary entry that can be deleted.
+    auto form = shownForm();
+    QVERIFY(form);
+    QCOMPARE(shownDescriptions(form.get()).mid(0, 3),
+             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("Top"),
+                          QStringLiteral("Vandrell's Delphi Resources")}));
+    clickRow(form.get(), 2);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\nTop|http://top.example/\r\nTwo|http://two.example/\r\n"
+                                               "Three|http://three.example/\r\n");
+}
+
+void TestLinkDialog::cancelledPromptChangesNothing_data()
+{
+    QTest::addColumn<bool>("atDescription");
+    QTest::newRow("URL prompt cancelled") << false;
+    QTest::newRow("description prompt cancelled") << true;
+}
+
+void TestLinkDialog::cancelledPromptChangesNothing()
+{
+    QFETCH(bool, atDescription);
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+
+    ModalAnswers answers;
+    if (atDescription)
+        answers.then(ModalAnswers::type(QStringLiteral("http://x.example/")));
+    answers.then(ModalAnswers::escape());
+    QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(shownDescriptions(form.get()).size(), 4);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkDialog::refusesValuesTheFileCannotHold_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("line feed in URL") << QStringLiteral("http://a/\nb") << QString() << QStringLiteral("line break");
+    QTest::newRow("carriage return in URL") << QStringLiteral("http://a/\rb") << QString()
+                                            << QStringLiteral("line break");
+    QTest::newRow("separator in description") << QStringLiteral("http://a/") << QStringLiteral("a|b")
+                                              << QStringLiteral("\"|\"");
+    QTest::newRow("line break in description") << QStringLiteral("http://a/") << QStringLiteral("a\r\nb")
+                                               << QStringLiteral("line break");
+}
+
+void TestLinkDialog::refusesValuesTheFileCannotHold()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, description);
+    QFETCH(QString, reason);
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+
+    ModalAnswers answers;
+    const bool badDescription = !description.isEmpty();
+    const QString refused = badDescription ? description : url;
+    answers.then(ModalAnswers::paste(url));
+    if (badDescription)
+        answers.then(ModalAnswers::paste(description));
+    // Refused: a message, then the same prompt again with the value kept.
+    answers.then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::escape());
+    QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+
+    QVERIFY(answers.allAnswered());
+    const int message = badDescription ? 2 : 1;
+    QCOMPARE(answers.seen.size(), message + 2);
+    QCOMPARE(answers.seen[message].kind, QStringLiteral("message"));
+    QVERIFY2(answers.seen[message].label.contains(reason), qPrintable(answers.seen[message].label));
+    QCOMPARE(answers.seen[message + 1].kind, QStringLiteral("input"));
+    QCOMPARE(answers.seen[message + 1].value, refused);
+    QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkDialog::storesTypedTextAsUtf8AndKeepsOtherBytes()
+{
+    // A hand-written Latin-1 entry is shown readably and written back as it was.
+    const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n";
+    writeAll(LinkFileName, latin1);
+    auto form = shownForm();
+    QVERIFY(form);
+    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("Caf\u00e9"));
+    clickRow(form.get(), 1);
+    QCOMPARE(statusText(form.get()), QStringLiteral("http://caf\u00e9.example/"));
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://\u00fcber.example/")))
+        .then(ModalAnswers::type(QStringLiteral("\u00dcber \u20ac")));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(shownDescriptions(form.get()).at(2), QStringLiteral("\u00dcber \u20ac"));
+    QCOMPARE(readAll(LinkFileName), latin1 + "\xc3\x9c" "ber \xe2\x82\xac|http://\xc3\xbc" "ber.example/\r\n");
+}
+
+void TestLinkDialog::deleteAsksAndRemoves_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Delete") << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+Delete") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Delete") << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestLinkDialog::deleteAsksAndRemoves()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 3);
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Delete, modifiers);
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].label, QStringLiteral("Delete \"Three\"?"));
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Question);
+    QCOMPARE(shownDescriptions(form.get()),
+             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("One"), QStringLiteral("Two")}));
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\nOne|http://one.example/\r\nTwo|http://two.example/\r\n");
+    QCOMPARE(form->itemIndex(), -1);
+    QVERIFY(listOf(form.get())->selectionModel()->selectedIndexes().isEmpty());
+}
+
+void TestLinkDialog::deleteCancelledKeepsEntry()
+{
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Cancel));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(form->itemIndex(), 2);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkDialog::firstEntryIsNeverDeleted()
+{
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+    QCOMPARE(form->itemIndex(), 0);
+    ModalAnswers answers;
+    QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
+    QTest::qWait(50);
+    QVERIFY(answers.seen.isEmpty());
+    QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkDialog::closingOpensSelectedUrlOnlyOnJump_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("opened");
+    const QStringList two{QStringLiteral("http://two.example/")};
+    QTest::newRow("Jump") << QStringLiteral("jump") << two;
+    QTest::newRow("double-click") << QStringLiteral("double-click") << two;
+    QTest::newRow("Enter") << QStringLiteral("enter") << two;
+    QTest::newRow("Cancel") << QStringLiteral("cancel") << QStringList();
+    QTest::newRow("Escape") << QStringLiteral("escape") << QStringList();
+    QTest::newRow("close box") << QStringLiteral("close") << QStringList();
+}
+
+void TestLinkDialog::closingOpensSelectedUrlOnlyOnJump()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, opened);
+    writeAll(LinkFileName, ThreeLinks);
+
+    int result = -1;
+    ModalAnswers answers;
+    answers.then([&](QWidget *dialog) {
+        auto *form = qobject_cast<TLinkForm *>(dialog);
+        QVERIFY(form);
+        connect(form, &QDialog::finished, form, [&result](int r) { result = r; });
+        QListView *view = listOf(form);
+        const QRect row = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        if (how == QLatin1String("jump"))
+            QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+        else if (how == QLatin1String("double-click"))
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(view, Qt::Key_Return);
+        else if (how == QLatin1String("cancel"))
+            QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(view, Qt::Key_Escape);
+        else
+            form->close();
+    });
+    DisplayLinkDialog();
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(result, opened.isEmpty() ? int(QDialog::Rejected) : 1);
+    QCOMPARE(openedUrls(), opened);
+}
+
+void TestLinkDialog::editsSurviveCancel()
+{
+    writeAll(LinkFileName, ThreeLinks);
+    ModalAnswers answers;
+    answers
+        .then([](QWidget *form) {
+            QTest::keyClick(listOf(form), Qt::Key_Insert);
+            QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
+        })
+        .then(ModalAnswers::type(QStringLiteral("http://kept.example/")))
+        .then(ModalAnswers::type(QStringLiteral("Kept")));
+    DisplayLinkDialog();
+    QVERIFY(answers.allAnswered());
+    QVERIFY(openedUrls().isEmpty());
+
+    auto form = shownForm();
+    QVERIFY(form);
+    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("Kept"));
+}
+
+void TestLinkDialog::jumpWithoutSelectionOpensNothing()
+{
+    writeAll(LinkFileName, ThreeLinks);
+    ModalAnswers answers;
+    answers
+        .then([](QWidget *form) {
+            clickRow(form, 3);
+            QTest::keyClick(listOf(form), Qt::Key_Delete);
+            QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+        })
+        .then(ModalAnswers::press(QMessageBox::Ok));
+    DisplayLinkDialog();
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0); // no error message either
+    QCOMPARE(answers.seen.size(), 2);
+    QVERIFY(openedUrls().isEmpty());
+}
+
+void TestLinkDialog::unsafeOrFailedUrlIsReported_data()
+{
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("command-line option") << QByteArray("--version") << QStringLiteral("must not start with \"-\"");
+    QTest::newRow("no scheme") << QByteArray("www.example.com") << QStringLiteral("neither a URL scheme");
+    QTest::newRow("no program for it") << QByteArray("nohandler:thing") << QStringLiteral("could not be opened");
+}
+
+void TestLinkDialog::unsafeOrFailedUrlIsReported()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(QString, reason);
+    writeAll(LinkFileName, anchor() + "\r\nOdd|" + url + "\r\n");
+
+    ModalAnswers answers;
+    answers
+        .then([](QWidget *form) {
+            clickRow(form, 1);
+            QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+        })
+        .then(ModalAnswers::press(QMessageBox::Ok));
+    DisplayLinkDialog();
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
+    QVERIFY2(answers.seen[1].label.contains(reason), qPrintable(answers.seen[1].label));
+    QVERIFY2(answers.seen[1].label.contains(QString::fromUtf8(url)), qPrintable(answers.seen[1].label));
+    QVERIFY(openedUrls().isEmpty());
+}
+
+void TestLinkDialog::loadFailureShowsMessageAndNoDialog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("missing folder") << QStringLiteral("nofolder");
+    QTest::newRow("folder in the file's place") << QStringLiteral("folder");
+    QTest::newRow("repair cannot be written") << QStringLiteral("repair");
+}
+
+void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
+{
+    QFETCH(QString, how);
+    QByteArray before;
+    if (how == QLatin1String("nofolder")) {
+        LinkFileName = m_dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(LinkFileName));
+    } else {
+        before = QByteArray("hand-edited|http://first.example/\r\n").repeated(100);
+        writeAll(LinkFileName, before);
+    }
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (how == QLatin1String("repair"))
+            limit = std::make_unique<FileSizeLimit>(1024);
+        DisplayLinkDialog();
+    }
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 1); // the message only, never the dialog
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY2(answers.seen[0].label.contains(LinkFileName), qPrintable(answers.seen[0].label));
+    if (how == QLatin1String("repair"))
+        QCOMPARE(readAll(LinkFileName), before);
+}
+
+void TestLinkDialog::failedSaveKeepsEditAndFile()
+{
+    writeAll(LinkFileName, ThreeLinks);
+    auto form = shownForm();
+    QVERIFY(form);
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://new.example/")))
+        .then(ModalAnswers::type(QStringLiteral("New")))
+        .then(ModalAnswers::press(QMessageBox::Ok));
+    {
+        FileSizeLimit limit(64);
+        QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+    }
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 3);
+    QCOMPARE(answers.seen[2].icon, QMessageBox::Critical);
+    QVERIFY2(answers.seen[2].label.contains(LinkFileName), qPrintable(answers.seen[2].label));
+    QVERIFY2(answers.seen[2].label.contains(QLatin1String("File too large")), qPrintable(answers.seen[2].label));
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("New"));
+}
+
+void TestLinkDialog::portraitDoubleClickShowsAbout()
+{
+    auto form = shownForm();
+    QVERIFY(form);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::mouseDClick(form->findChild<QLabel *>(QStringLiteral("Image1")), Qt::LeftButton);
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Information);
+    QCOMPARE(answers.seen[0].label, QStringLiteral("Thanks for using my Tolvane Expert!\r"
+                                                   "If you like this, please try my Pellux component package,\r"
+                                                   "which can be found at http://www.vandrell.com/pellux"));
+}
+
+QTEST_MAIN(TestLinkDialog)
+#include "tst_linkdialog.moc"
