@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,36 +33,50 @@ AtomicLineWriter::AtomicLineWriter(const QString &fileName)
     m_file.setDirectWriteFallback(false);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(m_file.errorString());
-    m_buffer.reserve(BufferSize + 4096);
+    m_buffer.resize(BufferSize);
 }
 
 void AtomicLineWriter::add(std::string_view part)
 {
-    m_buffer.append(part.data(), qsizetype(part.size()));
+    // A million lines make four million parts: copy them plainly.
+    const auto size = qsizetype(part.size());
+    if (size > m_buffer.size() - m_used) {
+        writeBuffer();
+        if (size > m_buffer.size()) {
+            writeAll(part.data(), size);
+            return;
+        }
+    }
+    std::memcpy(m_buffer.data() + m_used, part.data(), size_t(size));
+    m_used += size;
 }
 
 void AtomicLineWriter::endLine()
 {
-    m_buffer.append("\r\n", 2);
-    if (m_buffer.size() >= BufferSize)
-        writeBuffer();
+    add("\r\n");
 }
 
 bool AtomicLineWriter::writeBuffer()
+{
+    const bool written = writeAll(m_buffer.constData(), m_used);
+    m_used = 0;
+    return written;
+}
+
+bool AtomicLineWriter::writeAll(const char *data, qsizetype size)
 {
     if (!m_failure.isEmpty())
         return false;
     // A short write is no error to QIODevice: write the rest until every byte
     // is out or a write fails, which then says why (a full disk, say).
-    for (qsizetype written = 0; written < m_buffer.size();) {
-        const qint64 count = m_file.write(m_buffer.constData() + written, m_buffer.size() - written);
+    for (qsizetype written = 0; written < size;) {
+        const qint64 count = m_file.write(data + written, size - written);
         if (count <= 0) {
             fail(m_file.errorString());
             return false;
         }
         written += count;
     }
-    m_buffer.resize(0);
     return true;
 }
 

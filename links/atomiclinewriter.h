@@ -22,10 +22,12 @@ public:
 
 private:
     bool writeBuffer();
+    bool writeAll(const char *data, qsizetype size);
     void fail(const QString &reason);
 
     QString m_fileName;
     QSaveFile m_file;
     QByteArray m_buffer;
+    qsizetype m_used = 0;
     QString m_failure;
 };
