@@ -2,6 +2,7 @@
 // temporary folder. Modal prompts and messages are answered as a user would.
 #include "linkdialog.h"
 #include "linkfile.h"
+#include "linkfiles.h"
 #include "linkfilename.h"
 #include "linkform.h"
 #include "modalanswers.h"
@@ -15,33 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
-
-QByteArray anchor()
-{
-    return QByteArray(AnchorLink().data(), qsizetype(AnchorLink().size()));
-}
 
 // Three entries after the anchor; their URLs are what Jump must open.
 const QByteArray ThreeLinks = anchor() + "\r\nOne|http://one.example/\r\nTwo|http://two.example/\r\n"
                                          "Three|http://three.example/\r\n";
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QListView *listOf(QWidget *form)
 {
@@ -73,29 +54,6 @@ void clickRow(QWidget *form, int row)
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
-
-// Makes every write past `bytes` fail, as a full disk does, while it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -314,7 +272,7 @@ void TestLinkDialog::drawsDescriptionsFirstOneBold()
     QFETCH(bool, bold);
     QFETCH(bool, italic);
 
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     TLinkForm form;
     QListView *view = listOf(&form);
     const QModelIndex index = view->model()->index(row, 0);
@@ -364,7 +322,7 @@ void TestLinkDialog::selectionShowsUrlAndJumpHint_data()
 void TestLinkDialog::selectionShowsUrlAndJumpHint()
 {
     QFETCH(bool, byMouse);
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
 
@@ -397,7 +355,7 @@ void TestLinkDialog::insertAddsBelowSelectionAndSaves_data()
 void TestLinkDialog::insertAddsBelowSelectionAndSaves()
 {
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
     clickRow(form.get(), 2);
@@ -428,7 +386,7 @@ void TestLinkDialog::insertAddsBelowSelectionAndSaves()
 
 void TestLinkDialog::insertWithoutSelectionGoesOnTop()
 {
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     {
         auto form = shownForm();
         QVERIFY(form);
@@ -468,7 +426,7 @@ void TestLinkDialog::cancelledPromptChangesNothing_data()
 void TestLinkDialog::cancelledPromptChangesNothing()
 {
     QFETCH(bool, atDescription);
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
 
@@ -504,7 +462,7 @@ void TestLinkDialog::refusesValuesTheFileCannotHold()
     QFETCH(QString, url);
     QFETCH(QString, description);
     QFETCH(QString, reason);
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
 
@@ -533,7 +491,7 @@ void TestLinkDialog::storesTypedTextAsUtf8AndKeepsOtherBytes()
 {
     // A hand-written Latin-1 entry is shown readably and written back as it was.
     const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n";
-    writeAll(LinkFileName, latin1);
+    QVERIFY(writeAll(LinkFileName, latin1));
     auto form = shownForm();
     QVERIFY(form);
     QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("Caf\u00e9"));
@@ -560,7 +518,7 @@ void TestLinkDialog::deleteAsksAndRemoves_data()
 void TestLinkDialog::deleteAsksAndRemoves()
 {
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
     clickRow(form.get(), 3);
@@ -581,7 +539,7 @@ void TestLinkDialog::deleteAsksAndRemoves()
 
 void TestLinkDialog::deleteCancelledKeepsEntry()
 {
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
     clickRow(form.get(), 2);
@@ -596,7 +554,7 @@ void TestLinkDialog::deleteCancelledKeepsEntry()
 
 void TestLinkDialog::firstEntryIsNeverDeleted()
 {
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
     QCOMPARE(form->itemIndex(), 0);
@@ -625,7 +583,7 @@ void TestLinkDialog::closingOpensSelectedUrlOnlyOnJump()
 {
     QFETCH(QString, how);
     QFETCH(QStringList, opened);
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
 
     int result = -1;
     ModalAnswers answers;
@@ -659,7 +617,7 @@ void TestLinkDialog::closingOpensSelectedUrlOnlyOnJump()
 
 void TestLinkDialog::editsSurviveCancel()
 {
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     ModalAnswers answers;
     answers
         .then([](QWidget *form) {
@@ -679,7 +637,7 @@ void TestLinkDialog::editsSurviveCancel()
 
 void TestLinkDialog::jumpWithoutSelectionOpensNothing()
 {
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     ModalAnswers answers;
     answers
         .then([](QWidget *form) {
@@ -709,7 +667,7 @@ void TestLinkDialog::unsafeOrFailedUrlIsReported()
 {
     QFETCH(QByteArray, url);
     QFETCH(QString, reason);
-    writeAll(LinkFileName, anchor() + "\r\nOdd|" + url + "\r\n");
+    QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOdd|" + url + "\r\n"));
 
     ModalAnswers answers;
     answers
@@ -746,7 +704,7 @@ void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
         QVERIFY(QDir().mkpath(LinkFileName));
     } else {
         before = QByteArray("hand-edited|http://first.example/\r\n").repeated(100);
-        writeAll(LinkFileName, before);
+        QVERIFY(writeAll(LinkFileName, before));
     }
 
     ModalAnswers answers;
@@ -768,7 +726,7 @@ void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
 
 void TestLinkDialog::failedSaveKeepsEditAndFile()
 {
-    writeAll(LinkFileName, ThreeLinks);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
     QVERIFY(form);
 

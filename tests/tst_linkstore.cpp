@@ -1,23 +1,17 @@
 // The links file: its line rules, the anchor repair, and saving that never
 // leaves a torn or lost file.
 #include "linkfile.h"
+#include "linkfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using ByteList = QList<QByteArray>;
 
 namespace {
-
-QByteArray anchor()
-{
-    return QByteArray(AnchorLink().data(), qsizetype(AnchorLink().size()));
-}
 
 // A literal with its embedded NULs.
 template<size_t N>
@@ -33,42 +27,6 @@ ByteList toList(const ByteStringList &list)
         result.append(QByteArray(list.at(i).data(), qsizetype(list.at(i).size())));
     return result;
 }
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Makes every write past `bytes` fail with EFBIG, the way a full disk fails
-// with ENOSPC, for as long as it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
