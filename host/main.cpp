@@ -12,7 +12,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLibrary>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
@@ -123,10 +122,11 @@ int main(int argc, char *argv[])
             report(QStringLiteral("no expert with the ID \"%1\"; the registered IDs are: %2").arg(id, knownIds()));
             return 2;
         }
+        // Run from a terminal or a script: the failure goes to stderr and the
+        // exit status, not into a message box that someone must close.
         QString error;
         if (!ExecuteExpert(expert, &error)) {
             report(error);
-            QMessageBox::critical(nullptr, QStringLiteral("Tolvane Host"), error);
             return 1;
         }
         return loadStatus;
