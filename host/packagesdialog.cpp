@@ -51,8 +51,9 @@ PackagesDialog::PackagesDialog(const QList<PackageInfo> &packages, QWidget *pare
         auto *block = new QTreeWidgetItem(item, {tr("Version block")});
         for (auto it = p.versionInfo.begin(); it != p.versionInfo.end(); ++it)
             addRow(block, it.key(), jsonText(it.value()));
-        item->setExpanded(true);
     }
+    // Expanded first, so that the names of the version block count too.
+    ui->packageTree->expandAll();
     ui->packageTree->resizeColumnToContents(0);
 }
 

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 
+QString TestPackage(const char *name)
+{
+    return QStringLiteral(TEST_PACKAGES_DIR "/%1.so").arg(QLatin1String(name));
+}
+
 QStringList ReadLines(const QString &fileName)
 {
     QFile file(fileName);

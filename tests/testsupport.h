@@ -8,6 +8,9 @@
 
 class QWidget;
 
+// A package built for the tests, by target name.
+QString TestPackage(const char *name);
+
 // The lines of a text file; none when it does not exist.
 QStringList ReadLines(const QString &fileName);
 

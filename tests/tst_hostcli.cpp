@@ -15,11 +15,6 @@ namespace {
 const QString Host = QStringLiteral(HOST_PATH);
 const QString RealPackage = QFileInfo(QStringLiteral(VDLINKSEXPERT_PATH)).canonicalFilePath();
 
-QString testPackage(const char *name)
-{
-    return QStringLiteral(TEST_PACKAGES_DIR "/%1.so").arg(QLatin1String(name));
-}
-
 struct Run
 {
     int exitCode = -1;
@@ -143,11 +138,11 @@ void TestHostCommandLine::listReportsBadNamedPackage_data()
     QTest::newRow("missing file") << QStringLiteral("missing.so") << QStringLiteral("no such file");
     QTest::newRow("text posing as a library") << QStringLiteral("text.so")
                                               << QStringLiteral("not a loadable library");
-    QTest::newRow("not design-only") << testPackage("tp_notdesign")
+    QTest::newRow("not design-only") << TestPackage("tp_notdesign")
                                      << QStringLiteral("it is not a design-time package");
-    QTest::newRow("unknown runtime") << testPackage("tp_otherruntime")
+    QTest::newRow("unknown runtime") << TestPackage("tp_otherruntime")
                                      << QStringLiteral("it requires the runtime \"otherrt\"");
-    QTest::newRow("missing entry point") << testPackage("tp_nofinalize")
+    QTest::newRow("missing entry point") << TestPackage("tp_nofinalize")
                                          << QStringLiteral("not a package: it does not export Finalize");
     QTest::newRow("same file twice") << RealPackage << QStringLiteral("this package is already loaded");
 }
@@ -188,12 +183,12 @@ void TestHostCommandLine::badPackageInFolderIsSkipped()
 void TestHostCommandLine::duplicateExpertIdIsReported()
 {
     const Run r = run({QStringLiteral("--list"), QStringLiteral("--package"), RealPackage,
-                       QStringLiteral("--package"), testPackage("tp_duplicate")},
+                       QStringLiteral("--package"), TestPackage("tp_duplicate")},
                       false);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("%1: the expert \"VandrellTolvane.Expert\" was not registered: %2 already "
                                            "registered an expert with that ID")
-                                .arg(testPackage("tp_duplicate"), RealPackage)),
+                                .arg(TestPackage("tp_duplicate"), RealPackage)),
              qPrintable(r.err));
     QCOMPARE(r.out.count(QLatin1String("Expert VandrellTolvane.Expert\n")), 1);
     QVERIFY(r.out.contains(expertListing(RealPackage)));
@@ -211,7 +206,7 @@ void TestHostCommandLine::executeUnknownId()
 
 void TestHostCommandLine::executeRunsOnceThenExits()
 {
-    const Run r = run({QStringLiteral("--package"), testPackage("tp_probe"), QStringLiteral("--execute"),
+    const Run r = run({QStringLiteral("--package"), TestPackage("tp_probe"), QStringLiteral("--execute"),
                        QStringLiteral("Test.Plain")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QStringList expected;
@@ -239,7 +234,7 @@ void TestHostCommandLine::executeReportsFailure()
     QFETCH(QString, id);
     QFETCH(QString, message);
     QFETCH(int, executions);
-    const Run r = run({QStringLiteral("--package"), testPackage("tp_probe"), QStringLiteral("--execute"), id});
+    const Run r = run({QStringLiteral("--package"), TestPackage("tp_probe"), QStringLiteral("--execute"), id});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("tolvane-host: ") + message), qPrintable(r.err));
     QCOMPARE(int(ReadLines(m_logFile).count(QStringLiteral("tp_probe: execute ") + id)), executions);
@@ -250,7 +245,7 @@ void TestHostCommandLine::executeReportsFailure()
 void TestHostCommandLine::executeWithFailedNamedPackage()
 {
     const QString missing = m_dir->filePath(QStringLiteral("missing.so"));
-    const Run r = run({QStringLiteral("--package"), testPackage("tp_probe"), QStringLiteral("--package"), missing,
+    const Run r = run({QStringLiteral("--package"), TestPackage("tp_probe"), QStringLiteral("--package"), missing,
                        QStringLiteral("--execute"), QStringLiteral("Test.Plain")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(missing + QLatin1String(": no such file")), qPrintable(r.err));

@@ -10,12 +10,13 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-const QString ProbePackage = QStringLiteral(TEST_PACKAGES_DIR "/tp_probe.so");
+const QString ProbePackage = TestPackage("tp_probe");
 
 QAction *command(HostWindow &window, const char *id)
 {
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void exceptionIsShownAndHostGoesOn_data();
     void exceptionIsShownAndHostGoesOn();
     void noExpertsNoSeparator();
+    void loadMessagesAreShown();
 
 private:
     int executions(const char *id) const
@@ -162,6 +164,22 @@ void TestHostWindow::noExpertsNoSeparator()
     const QList<QAction *> actions = window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions();
     QCOMPARE(actions.size(), 1);
     QCOMPARE(actions[0]->objectName(), QStringLiteral("actionAbout"));
+}
+
+void TestHostWindow::loadMessagesAreShown()
+{
+    HostWindow window(*m_loader);
+    window.show();
+    const QStringList messages = {QStringLiteral("/a/b.so: no such file"),
+                                  QStringLiteral("/a/c.so: not a loadable library (bad)")};
+    window.showMessages(messages);
+    const auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("messages"));
+    QCOMPARE(log->toPlainText(), messages.join(QLatin1Char('\n')));
+    // The box does not block the window: it is open, not run.
+    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QCOMPARE(box->text(), messages.join(QLatin1Char('\n')));
+    box->close();
 }
 
 QTEST_MAIN(TestHostWindow)

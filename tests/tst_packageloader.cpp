@@ -13,11 +13,6 @@
 
 namespace {
 
-QString testPackage(const char *name)
-{
-    return QStringLiteral(TEST_PACKAGES_DIR "/%1.so").arg(QLatin1String(name));
-}
-
 QStringList registeredIds()
 {
     QStringList ids;
@@ -88,18 +83,18 @@ void TestPackageLoader::loadInitialisesUnitsInOrderThenRegisters()
     PackageLoader loader;
     QString error;
     QStringList notes;
-    QVERIFY2(loader.load(testPackage("tp_probe"), &error, &notes), qPrintable(error));
+    QVERIFY2(loader.load(TestPackage("tp_probe"), &error, &notes), qPrintable(error));
     QVERIFY(notes.isEmpty());
 
     QCOMPARE(log(), prefixed("tp_probe", StartLines));
     QCOMPARE(registeredIds(), QStringList({QStringLiteral("Test.Plain"), QStringLiteral("Test.Throws"),
                                            QStringLiteral("Test.Unknown"), QStringLiteral("Test.Checked"),
                                            QStringLiteral("Test.Form")}));
-    QCOMPARE(ExpertRegistry::packageOf(ExpertRegistry::find("Test.Plain")), testPackage("tp_probe"));
+    QCOMPARE(ExpertRegistry::packageOf(ExpertRegistry::find("Test.Plain")), TestPackage("tp_probe"));
 
     const QList<PackageInfo> packages = loader.packages();
     QCOMPARE(packages.size(), 1);
-    QCOMPARE(packages[0].fileName, testPackage("tp_probe"));
+    QCOMPARE(packages[0].fileName, TestPackage("tp_probe"));
     QCOMPARE(packages[0].units, QStringList({QStringLiteral("alpha"), QStringLiteral("beta"),
                                              QStringLiteral("gamma")}));
     QCOMPARE(packages[0].requiredRuntime, QStringLiteral("hostrt"));
@@ -112,17 +107,17 @@ void TestPackageLoader::unloadReleasesExpertsThenFinalisesInReverse()
 {
     PackageLoader loader;
     QString error;
-    QVERIFY2(loader.load(testPackage("tp_probe"), &error), qPrintable(error));
-    QVERIFY(IsMapped(testPackage("tp_probe")));
+    QVERIFY2(loader.load(TestPackage("tp_probe"), &error), qPrintable(error));
+    QVERIFY(IsMapped(TestPackage("tp_probe")));
 
-    QVERIFY2(loader.unload(testPackage("tp_probe"), &error), qPrintable(error));
+    QVERIFY2(loader.unload(TestPackage("tp_probe"), &error), qPrintable(error));
     const QStringList releases = {QStringLiteral("release Test.Form"), QStringLiteral("release Test.Checked"),
                                   QStringLiteral("release Test.Unknown"), QStringLiteral("release Test.Throws"),
                                   QStringLiteral("release Test.Plain")};
     QCOMPARE(log(), prefixed("tp_probe", StartLines + releases + FinalLines));
     QVERIFY(ExpertRegistry::experts().isEmpty());
     QVERIFY(loader.packages().isEmpty());
-    QVERIFY(!IsMapped(testPackage("tp_probe")));
+    QVERIFY(!IsMapped(TestPackage("tp_probe")));
 }
 
 void TestPackageLoader::loaderUnloadsNewestPackageFirst()
@@ -130,8 +125,8 @@ void TestPackageLoader::loaderUnloadsNewestPackageFirst()
     {
         PackageLoader loader;
         QString error;
-        QVERIFY2(loader.load(testPackage("tp_duplicate"), &error), qPrintable(error));
-        QVERIFY2(loader.load(testPackage("tp_probe"), &error), qPrintable(error));
+        QVERIFY2(loader.load(TestPackage("tp_duplicate"), &error), qPrintable(error));
+        QVERIFY2(loader.load(TestPackage("tp_probe"), &error), qPrintable(error));
     }
     const QStringList lines = log();
     const qsizetype probeFinal = lines.indexOf(QStringLiteral("tp_probe: final alpha"));
@@ -139,24 +134,24 @@ void TestPackageLoader::loaderUnloadsNewestPackageFirst()
     QVERIFY(probeFinal >= 0);
     QVERIFY(duplicateRelease > probeFinal);
     QCOMPARE(lines.last(), QStringLiteral("tp_duplicate: final alpha"));
-    QVERIFY(!IsMapped(testPackage("tp_probe")));
-    QVERIFY(!IsMapped(testPackage("tp_duplicate")));
+    QVERIFY(!IsMapped(TestPackage("tp_probe")));
+    QVERIFY(!IsMapped(TestPackage("tp_duplicate")));
 }
 
 void TestPackageLoader::reloadStartsThePackageAgain()
 {
     PackageLoader loader;
     QString error;
-    QVERIFY2(loader.load(testPackage("tp_probe"), &error), qPrintable(error));
-    QVERIFY2(loader.unload(testPackage("tp_probe"), &error), qPrintable(error));
-    QVERIFY(!IsMapped(testPackage("tp_probe")));
+    QVERIFY2(loader.load(TestPackage("tp_probe"), &error), qPrintable(error));
+    QVERIFY2(loader.unload(TestPackage("tp_probe"), &error), qPrintable(error));
+    QVERIFY(!IsMapped(TestPackage("tp_probe")));
     QFile::remove(m_logFile);
 
-    QVERIFY2(loader.load(testPackage("tp_probe"), &error), qPrintable(error));
+    QVERIFY2(loader.load(TestPackage("tp_probe"), &error), qPrintable(error));
     QCOMPARE(log(), prefixed("tp_probe", StartLines));
     QCOMPARE(ExpertRegistry::experts().size(), 5);
     loader.unloadAll();
-    QVERIFY(!IsMapped(testPackage("tp_probe")));
+    QVERIFY(!IsMapped(TestPackage("tp_probe")));
 }
 
 void TestPackageLoader::refusesBadPackages_data()
@@ -168,16 +163,16 @@ void TestPackageLoader::refusesBadPackages_data()
     QTest::newRow("missing file") << QStringLiteral("missing.so") << QStringLiteral("no such file") << QStringList();
     QTest::newRow("text posing as a library")
         << QStringLiteral("text.so") << QStringLiteral("not a loadable library") << QStringList();
-    QTest::newRow("not design-only") << testPackage("tp_notdesign")
+    QTest::newRow("not design-only") << TestPackage("tp_notdesign")
                                      << QStringLiteral("not a design-time package") << QStringList();
     QTest::newRow("unknown runtime")
-        << testPackage("tp_otherruntime")
+        << TestPackage("tp_otherruntime")
         << QStringLiteral("requires the runtime \"otherrt\", which this host does not have") << QStringList();
     QTest::newRow("missing entry point")
-        << testPackage("tp_nofinalize") << QStringLiteral("not a package: it does not export Finalize")
+        << TestPackage("tp_nofinalize") << QStringLiteral("not a package: it does not export Finalize")
         << QStringList();
     QTest::newRow("initialisation throws")
-        << testPackage("tp_initfails") << QStringLiteral("its initialisation failed: beta could not start")
+        << TestPackage("tp_initfails") << QStringLiteral("its initialisation failed: beta could not start")
         << prefixed("tp_initfails", {QStringLiteral("init alpha"), QStringLiteral("final alpha")});
 }
 
@@ -214,13 +209,13 @@ void TestPackageLoader::refusesTheSameFileTwice_data()
 void TestPackageLoader::refusesTheSameFileTwice()
 {
     QFETCH(bool, throughLink);
-    const QString second = throughLink ? m_dir->filePath(QStringLiteral("link.so")) : testPackage("tp_probe");
+    const QString second = throughLink ? m_dir->filePath(QStringLiteral("link.so")) : TestPackage("tp_probe");
     if (throughLink)
-        QVERIFY(QFile::link(testPackage("tp_probe"), second));
+        QVERIFY(QFile::link(TestPackage("tp_probe"), second));
 
     PackageLoader loader;
     QString error;
-    QVERIFY2(loader.load(testPackage("tp_probe"), &error), qPrintable(error));
+    QVERIFY2(loader.load(TestPackage("tp_probe"), &error), qPrintable(error));
     QVERIFY(!loader.load(second, &error));
     QCOMPARE(error, second + QLatin1String(": this package is already loaded"));
     QCOMPARE(log(), prefixed("tp_probe", StartLines));
@@ -234,10 +229,10 @@ void TestPackageLoader::refusesDuplicateExpertId()
     QString error;
     QStringList notes;
     QVERIFY2(loader.load(QStringLiteral(VDLINKSEXPERT_PATH), &error, &notes), qPrintable(error));
-    QVERIFY2(loader.load(testPackage("tp_duplicate"), &error, &notes), qPrintable(error));
+    QVERIFY2(loader.load(TestPackage("tp_duplicate"), &error, &notes), qPrintable(error));
 
     QCOMPARE(notes.size(), 1);
-    QVERIFY2(notes[0].startsWith(testPackage("tp_duplicate") + QLatin1String(": ")), qPrintable(notes[0]));
+    QVERIFY2(notes[0].startsWith(TestPackage("tp_duplicate") + QLatin1String(": ")), qPrintable(notes[0]));
     QVERIFY2(notes[0].contains(QLatin1String("\"VandrellTolvane.Expert\" was not registered")), qPrintable(notes[0]));
     QVERIFY2(notes[0].contains(QFileInfo(QStringLiteral(VDLINKSEXPERT_PATH)).canonicalFilePath()),
              qPrintable(notes[0]));
@@ -255,8 +250,8 @@ void TestPackageLoader::unloadOfUnknownPackageFails()
 {
     PackageLoader loader;
     QString error;
-    QVERIFY(!loader.unload(testPackage("tp_probe"), &error));
-    QCOMPARE(error, testPackage("tp_probe") + QLatin1String(": this package is not loaded"));
+    QVERIFY(!loader.unload(TestPackage("tp_probe"), &error));
+    QCOMPARE(error, TestPackage("tp_probe") + QLatin1String(": this package is not loaded"));
 }
 
 QTEST_GUILESS_MAIN(TestPackageLoader)
