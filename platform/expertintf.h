@@ -64,7 +64,8 @@ public:
     virtual QByteArray GetAuthor() = 0;
     virtual QByteArray GetComment() = 0;
     virtual QByteArray GetPage() = 0;
-    // A null image: no icon. The host copies it and never keeps this one.
+    // A null image: no icon. Its pixels must be its own copy, not the
+    // package's data.
     virtual QImage GetGlyph() = 0;
     virtual TExpertStyle GetStyle() = 0;
     virtual TExpertState GetState() = 0;
