@@ -6,6 +6,8 @@
 
 #include <QTextStream>
 
+#include <iterator>
+
 QString DescribeStyle(int style)
 {
     static const char *const names[] = {"menu command", "form wizard", "project wizard", "add-in"};

@@ -4,10 +4,10 @@
 #include "packageintf.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QLibrary>
 #include <QPluginLoader>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
