@@ -1,0 +1,13 @@
+#include "exp_reg.h"
+
+#include "linkexpert.h"
+
+namespace exp_reg {
+
+void Register()
+{
+    // The host owns the expert from here on; nothing of ours keeps it.
+    RegisterLibraryExpert(new TVdTolvaneExpert);
+}
+
+} // namespace exp_reg

@@ -1,0 +1,56 @@
+#include "linkexpert.h"
+
+#include "linkdialog.h"
+
+// Every string is a heap copy: the host may keep one after this package is
+// unloaded, so none may point into the package's own data.
+
+QByteArray TVdTolvaneExpert::GetName()
+{
+    return QByteArray("Vandrell Tolvane Expert");
+}
+
+QByteArray TVdTolvaneExpert::GetAuthor()
+{
+    return QByteArray("Vandrell");
+}
+
+QByteArray TVdTolvaneExpert::GetComment()
+{
+    return QByteArray("Vandrell's Tolvane expert");
+}
+
+QByteArray TVdTolvaneExpert::GetPage()
+{
+    return {};
+}
+
+QImage TVdTolvaneExpert::GetGlyph()
+{
+    return {};
+}
+
+TExpertStyle TVdTolvaneExpert::GetStyle()
+{
+    return TExpertStyle::MenuCommand;
+}
+
+TExpertState TVdTolvaneExpert::GetState()
+{
+    return TExpertStateFlag::Enabled;
+}
+
+QByteArray TVdTolvaneExpert::GetIDString()
+{
+    return QByteArray("VandrellTolvane.Expert");
+}
+
+QByteArray TVdTolvaneExpert::GetMenuText()
+{
+    return QByteArray("&Tolvane");
+}
+
+void TVdTolvaneExpert::Execute()
+{
+    DisplayLinkDialog();
+}

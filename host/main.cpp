@@ -1,0 +1,139 @@
+// The host: loads packages and offers their experts, in a window or on the
+// command line.
+
+#include "expertintf.h"
+#include "expertregistry.h"
+#include "expertrunner.h"
+#include "hostwindow.h"
+#include "listing.h"
+#include "packageloader.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLibrary>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// --list and --help must work without a display, so they get no GUI at all.
+bool needsNoDisplay(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *option : {"--list", "--help", "-h", "--help-all", "--version", "-v"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void report(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+}
+
+QStringList packagesBesideExecutable(QStringList *messages)
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/packages"));
+    if (!folder.exists()) {
+        messages->append(QStringLiteral("%1: no packages folder").arg(folder.path()));
+        return {};
+    }
+    QStringList files;
+    for (const QFileInfo &file : folder.entryInfoList(QDir::Files, QDir::Name)) {
+        if (QLibrary::isLibrary(file.fileName()))
+            files.append(file.filePath());
+    }
+    return files;
+}
+
+QString knownIds()
+{
+    QStringList ids;
+    for (TIExpert *expert : ExpertRegistry::experts())
+        ids.append(QString::fromUtf8(expert->GetIDString()));
+    return ids.isEmpty() ? QStringLiteral("none") : ids.join(QLatin1String(", "));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::unique_ptr<QCoreApplication> app = needsNoDisplay(argc, argv)
+                                                       ? std::make_unique<QCoreApplication>(argc, argv)
+                                                       : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tolvane-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Loads design-time packages and runs their experts."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption packageOption(
+        QStringLiteral("package"),
+        QStringLiteral("Load this package (repeatable). Without it, every package in the packages folder "
+                       "beside the host loads."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption executeOption(QStringLiteral("execute"),
+                                           QStringLiteral("Run the expert with this ID once, then exit."),
+                                           QStringLiteral("ID"));
+    const QCommandLineOption listOption(QStringLiteral("list"),
+                                        QStringLiteral("Print the loaded packages and experts, then exit."));
+    parser.addOptions({packageOption, executeOption, listOption});
+    parser.process(*app);
+    if (parser.isSet(listOption) && parser.isSet(executeOption)) {
+        report(QStringLiteral("--list and --execute cannot be used together"));
+        return 2;
+    }
+
+    QStringList messages;
+    const bool named = parser.isSet(packageOption);
+    const QStringList files = named ? parser.values(packageOption) : packagesBesideExecutable(&messages);
+
+    // Declared after the application and before any window: packages unload
+    // while Qt is still up, and after everything that uses their experts.
+    PackageLoader loader;
+    bool namedFailed = false;
+    for (const QString &file : files) {
+        QString error;
+        if (!loader.load(file, &error, &messages)) {
+            messages.append(error);
+            namedFailed = named;
+        }
+    }
+    for (const QString &message : std::as_const(messages))
+        report(message);
+    const int loadStatus = namedFailed ? 1 : 0;
+
+    if (parser.isSet(listOption)) {
+        std::fputs(qPrintable(ListPackages(loader.packages())), stdout);
+        std::fputs(qPrintable(ListExperts(ExpertRegistry::experts())), stdout);
+        return loadStatus;
+    }
+
+    if (parser.isSet(executeOption)) {
+        const QString id = parser.value(executeOption);
+        TIExpert *expert = ExpertRegistry::find(id.toUtf8());
+        if (!expert) {
+            report(QStringLiteral("no expert with the ID \"%1\"; the registered IDs are: %2").arg(id, knownIds()));
+            return 2;
+        }
+        // Run from a terminal or a script: the failure goes to stderr and the
+        // exit status, not into a message box that someone must close.
+        QString error;
+        if (!ExecuteExpert(expert, &error)) {
+            report(error);
+            return 1;
+        }
+        return loadStatus;
+    }
+
+    HostWindow window(loader);
+    window.show();
+    window.showMessages(messages);
+    return app->exec();
+}
