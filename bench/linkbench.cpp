@@ -2,6 +2,7 @@
 // the memory the links take, for a small and a big links file. Prints figures
 // beside their goals; the goals are checked here, never by a test.
 
+#include "linkdialog.h"
 #include "linkfile.h"
 #include "linkfilename.h"
 #include "linkform.h"
@@ -426,6 +427,7 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
+    LinkDialogInitialization();
 
     // First-time costs (style, fonts, resources) belong to no file size.
     {

@@ -1,5 +1,6 @@
 // Renders the links dialog as a user first sees it, with the default links
 // and the third one picked, into a PNG file.
+#include "linkdialog.h"
 #include "linkfilename.h"
 #include "linkform.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
+    LinkDialogInitialization();
     LinkFileName = dir.filePath(QStringLiteral("VdTolvane.dat"));
 
     TLinkForm form;

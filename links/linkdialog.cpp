@@ -29,6 +29,10 @@ void DisplayLinkDialog()
 
 void LinkDialogInitialization()
 {
+    // The portrait is a resource of this static library: nothing refers to it
+    // by symbol, so it must be registered by hand, and unregistered before a
+    // package that carries it is unloaded.
+    Q_INIT_RESOURCE(links);
     // The application's executable, not this library's file: the links live
     // beside the program that loads us.
     LinkFileName = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'))
@@ -38,4 +42,5 @@ void LinkDialogInitialization()
 void LinkDialogFinalization()
 {
     LinkFileName.clear();
+    Q_CLEANUP_RESOURCE(links);
 }

@@ -5,6 +5,7 @@
 // is thrown.
 void DisplayLinkDialog();
 
-// Set up and tear down this unit: the links file's path.
+// Set up and tear down this unit: the links file's path and the form's
+// resources. A program shows the form only between the two.
 void LinkDialogInitialization();
 void LinkDialogFinalization();

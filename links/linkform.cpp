@@ -16,20 +16,12 @@
 
 #include <utility>
 
-// The portrait lives in this static library's resources; a program that links
-// the library must register them before the form's layout refers to them.
-static void initLinksResources()
-{
-    Q_INIT_RESOURCE(links);
-}
-
 TLinkForm::TLinkForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::LinkForm>())
     , m_items(new LinkListModel(this))
 {
-    initLinksResources();
     ui->setupUi(this);
     setFixedSize(size());
     // The hint's lines end in CR LF; uic turns them into bare LFs.

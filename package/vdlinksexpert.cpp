@@ -8,24 +8,10 @@
 
 #include <iterator>
 
-// The links unit's portrait is a resource of a static library; nothing in it
-// refers to the resource, so the linker would drop it unless named here.
-static void initLinkDialog()
-{
-    Q_INIT_RESOURCE(links);
-    LinkDialogInitialization();
-}
-
-static void finalLinkDialog()
-{
-    LinkDialogFinalization();
-    Q_CLEANUP_RESOURCE(links);
-}
-
 namespace {
 
 constexpr TUnitEntry Units[] = {
-    {"LinkDialog", initLinkDialog, finalLinkDialog, nullptr},
+    {"LinkDialog", LinkDialogInitialization, LinkDialogFinalization, nullptr},
     {"linkexpert", nullptr, nullptr, nullptr},
     {"exp_reg", nullptr, nullptr, exp_reg::Register},
 };

@@ -123,12 +123,14 @@ private:
 
 void TestLinkDialog::initTestCase()
 {
+    LinkDialogInitialization();
     for (const char *scheme : {"http", "https", "file", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_recorder, "open");
 }
 
 void TestLinkDialog::cleanupTestCase()
 {
+    LinkDialogFinalization();
     for (const char *scheme : {"http", "https", "file", "mailto"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
