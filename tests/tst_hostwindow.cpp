@@ -4,6 +4,7 @@
 #include "expertregistry.h"
 #include "hostwindow.h"
 #include "packageloader.h"
+#include "modalanswers.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -142,13 +143,14 @@ void TestHostWindow::exceptionIsShownAndHostGoesOn()
     window.show();
 
     QString shown;
-    ModalAnswer answer([&](QWidget *modal) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             shown = box->text();
         modal->close();
     });
     command(window, id.constData())->trigger();
-    QVERIFY(answer.answered());
+    QVERIFY(answers.allAnswered() && answers.seen.size() == 1);
     QCOMPARE(shown, message);
     QCOMPARE(executions(id.constData()), 1);
 

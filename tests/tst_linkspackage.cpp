@@ -8,6 +8,7 @@
 #include "hostwindow.h"
 #include "packageloader.h"
 #include "relocate.h"
+#include "modalanswers.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModel>
@@ -53,7 +54,8 @@ QList<QAction *> expertCommands(HostWindow &window)
 QStringList runAndReadDialog(QAction *command, bool *shown)
 {
     QStringList rows;
-    ModalAnswer answer([&](QWidget *modal) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
         if (modal->objectName() != QLatin1String("LinkForm")) {
             modal->close();
             return;
@@ -64,7 +66,7 @@ QStringList runAndReadDialog(QAction *command, bool *shown)
         modal->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     });
     command->trigger();
-    *shown = answer.answered();
+    *shown = answers.allAnswered() && answers.seen.size() == 1;
     return rows;
 }
 
@@ -288,7 +290,8 @@ void TestLinksPackage::packagesDialogListsThePackage()
     HostWindow window(m_loader);
     QStringList top;
     QStringList details;
-    ModalAnswer answer([&](QWidget *modal) {
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
         const auto *tree = modal->findChild<QTreeWidget *>(QStringLiteral("packageTree"));
         const QTreeWidgetItem *item = tree->topLevelItem(0);
         top = QStringList({item->text(0), item->text(1)});
@@ -297,7 +300,7 @@ void TestLinksPackage::packagesDialogListsThePackage()
         static_cast<QDialog *>(modal)->reject();
     });
     window.findChild<QAction *>(QStringLiteral("actionPackages"))->trigger();
-    QVERIFY(answer.answered());
+    QVERIFY(answers.allAnswered() && answers.seen.size() == 1);
     QCOMPARE(top, QStringList({QStringLiteral("VdLinksExpert.so"),
                                QStringLiteral("Tolvane Experts (D3 version 1.0) - Copyright © 1998 Vandrell")}));
     QVERIFY(details.contains(QStringLiteral("File: ") + PackagePath));
