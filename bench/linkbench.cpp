@@ -88,7 +88,7 @@ Memory memoryNow()
 // that loading keeps the file as it is.
 qint64 writeLinksFile(const QString &fileName, int count)
 {
-    static const char *const topics[] = {"Delphi components", "VCL", "databases", "Pascal", "graphics"};
+    static const char *const topics[] = {"Delphi components", "visual components", "databases", "Pascal", "graphics"};
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()));
