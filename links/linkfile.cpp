@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <string>
 
 const std::array<DefaultLink, 6> DefaultLinks = {{
@@ -78,19 +79,25 @@ std::string_view AnchorLink()
 ByteStringList SplitLines(const QByteArray &bytes, qsizetype start)
 {
     ByteStringList lines(bytes);
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype pos = start;
-    while (pos < size) {
-        qsizetype end = pos;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        lines.appendSlice(pos, end - pos);
-        if (end < size && data[end] == '\r')
-            ++end;
-        if (end < size && data[end] == '\n')
-            ++end;
-        pos = end;
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    // memchr scans far faster than a loop over bytes; the next LF is kept
+    // between lines so that a file of lone CRs is still read in one pass.
+    const char *nextLf = nullptr;
+    for (const char *p = begin + start; p < end;) {
+        if (!nextLf || nextLf < p) {
+            nextLf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nextLf)
+                nextLf = end;
+        }
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(nextLf - p)));
+        const char *lineEnd = cr ? cr : nextLf;
+        lines.appendSlice(p - begin, lineEnd - p);
+        p = lineEnd;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p < end && *p == '\n')
+            ++p;
     }
     return lines;
 }

@@ -76,6 +76,8 @@ void TestLinkStore::loadsAndRepairs_data()
     QTest::newRow("LF line ends are read and kept")
         << a + "\nx|y\n" << ByteList{aDesc, "x"} << ByteList{aUrl, "y"} << a + "\nx|y\n";
     QTest::newRow("lone CR ends a line") << a + "\rx|y" << ByteList{aDesc, "x"} << ByteList{aUrl, "y"} << a + "\rx|y";
+    QTest::newRow("mixed line ends") << a + "\rx|y\r\nz|w\nv|u\r" << ByteList{aDesc, "x", "z", "v"}
+                                     << ByteList{aUrl, "y", "w", "u"} << a + "\rx|y\r\nz|w\nv|u\r";
     QTest::newRow("LF CR is a line end then an empty line")
         << a + "\n\rx|y" << ByteList{aDesc, "", "x"} << ByteList{aUrl, "", "y"} << a + "\n\rx|y";
     QTest::newRow("empty line: empty description and URL")
