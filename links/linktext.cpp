@@ -22,9 +22,7 @@ QString decodeCp1252(std::string_view bytes)
     return text;
 }
 
-} // namespace
-
-bool IsValidUtf8(std::string_view bytes)
+bool isValidUtf8(std::string_view bytes)
 {
     size_t i = 0;
     while (i < bytes.size()) {
@@ -60,9 +58,11 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+} // namespace
+
 QString DecodeLinkText(std::string_view bytes)
 {
-    if (IsValidUtf8(bytes))
+    if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     return decodeCp1252(bytes);
 }

@@ -10,5 +10,3 @@
 // files were first written in. What the user types is stored as UTF-8.
 QString DecodeLinkText(std::string_view bytes);
 QByteArray EncodeLinkText(const QString &text);
-
-bool IsValidUtf8(std::string_view bytes);
