@@ -40,8 +40,8 @@ TLinkForm::TLinkForm(QWidget *parent)
 
     connect(ui->btnJump, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->lbLinks, &QListView::doubleClicked, this, &TLinkForm::lbLinksDblClick);
-    connect(ui->lbLinks, &QListView::clicked, this, &TLinkForm::lbLinksClick);
+    connect(ui->lbLinks, &LinkListView::doubleClicked, this, &TLinkForm::lbLinksDblClick);
+    connect(ui->lbLinks, &LinkListView::clicked, this, &TLinkForm::lbLinksClick);
     connect(ui->lbLinks->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!m_selectingQuietly)
             lbLinksClick();

@@ -338,6 +338,16 @@ void TestLinkDialog::selectionShowsUrlAndJumpHint()
     QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
     QCOMPARE(button(form.get(), "btnJump")->toolTip(), QStringLiteral("Click to visit Two"));
 
+    // A click below the entries or a Ctrl+click on the selected entry keeps
+    // the selection, as in a plain list box.
+    QListView *view = listOf(form.get());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, view->viewport()->height() - 5));
+    QCOMPARE(form->itemIndex(), 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(view->model()->index(2, 0)).center());
+    QCOMPARE(form->itemIndex(), 2);
+    QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
+
     // Back to the first entry: its URL, not the last one shown.
     if (byMouse)
         clickRow(form.get(), 0);
