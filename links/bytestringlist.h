@@ -17,7 +17,6 @@ public:
 
     qsizetype count() const { return qsizetype(m_slices.size()); }
     std::string_view at(qsizetype i) const;
-    const QByteArray &base() const { return m_base; }
 
     // Appends the bytes [offset, offset + length) of the base buffer.
     void appendSlice(qsizetype offset, qsizetype length);
