@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+// One line of the links file, as its bytes: the description and the URL.
+struct LinkLine
+{
+    std::string description;
+    std::string url;
+
+    friend bool operator==(const LinkLine &, const LinkLine &) = default;
+};
+
+// One change to the link list. It names the entries it touches by their
+// bytes as well as by their row, so that it can be applied again to a file
+// that another writer changed since this list was read: the entry is then
+// found by its bytes, the row only choosing among equal lines.
+struct LinkEdit
+{
+    enum class Kind {
+        Insert,  // `line` goes below `after` (or at the end when `atEnd`), to `row`
+        Remove,  // `line`, at `row` below `after`, is removed
+        Replace, // `line`, at `row`, becomes `replacement`
+        Move,    // `line`, at `row`, moves by `delta` places (never to row 0)
+    };
+
+    Kind kind = Kind::Insert;
+    int row = -1;
+    LinkLine line;
+    LinkLine after;
+    bool atEnd = false;
+    LinkLine replacement;
+    int delta = 0;
+
+    // The edit that takes this one back.
+    LinkEdit inverse() const
+    {
+        LinkEdit back = *this;
+        switch (kind) {
+        case Kind::Insert:
+            back.kind = Kind::Remove;
+            break;
+        case Kind::Remove:
+            back.kind = Kind::Insert;
+            back.atEnd = false;
+            break;
+        case Kind::Replace:
+            back.line = replacement;
+            back.replacement = line;
+            break;
+        case Kind::Move:
+            back.row = row + delta;
+            back.delta = -delta;
+            break;
+        }
+        return back;
+    }
+};
