@@ -1,6 +1,7 @@
 #pragma once
 
-#include "bytestringlist.h"
+#include "droppedlink.h"
+#include "linkedit.h"
 
 #include <QDialog>
 
@@ -10,15 +11,17 @@
 namespace Ui {
 class LinkForm;
 }
+class LinkActions;
+class LinkFilterModel;
+class LinkHistory;
 class LinkListModel;
 class QKeyEvent;
 class QModelIndex;
-class QPainter;
-class QStyleOptionViewItem;
 
 // The links dialog: lists the descriptions, shows the selected URL in the
-// status bar, adds (Insert) and deletes (Delete) entries, saving each change
-// at once, and closes with the OK result on Jump or a double-click.
+// status bar, and closes with the OK result on Jump or a double-click. The
+// list's keys and its context menu find, add, edit, move, delete, copy and
+// open entries; every change is saved at once and can be undone.
 class TLinkForm : public QDialog
 {
     Q_OBJECT
@@ -34,8 +37,8 @@ public:
 
     // The selected entry, or -1 when nothing is selected.
     int itemIndex() const;
-    std::string_view url(int index) const { return URLList.at(index); }
-    int linkCount() const { return int(URLList.count()); }
+    std::string_view url(int index) const;
+    int linkCount() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,25 +46,44 @@ protected:
 private:
     void FormCreate();
     void lbLinksDblClick();
-    void lbLinksKeyDown(QKeyEvent *event);
+    bool lbLinksKeyDown(QKeyEvent *event);
     void lbLinksClick();
-    void lbLinksDrawItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    int lbLinksMeasureItem(int index) const;
     void Image1DblClick();
-    void SaveLinks();
 
+    void jump();
+    void openKeepingDialog();
+    void copyUrl();
+    void editDescription();
+    void editUrl();
+    void moveLink(int delta);
     void insertLink();
     void deleteLink();
-    void selectItem(int index);
+    void undo();
+    void redo();
+    void insertDropped(const DroppedLink &link, const QModelIndex &below);
+
+    bool askForNewUrl(QString *url);
+    bool keepNewUrl(const QString &url);
+    void insertBelow(int row, bool atEnd, const QString &url, const QString &description);
+    void clearSelectionBefore(const LinkEdit &edit);
+    bool apply(const LinkEdit &edit);
+    void selectAfter(const LinkEdit &applied);
+
+    bool filterKey(QKeyEvent *event);
+    void setFilter(const QString &text);
+    void closeFilter();
+    void updateFilterBar();
+    void showContextMenu(const QPoint &position);
+
+    void selectItem(int index, bool announce = false);
     void centerOnScreen();
 
     std::unique_ptr<Ui::LinkForm> ui;
-    LinkListModel *m_items;
-    ByteStringList URLList;
-    bool m_utf8Bom = false;
+    LinkListModel *m_links;
+    LinkFilterModel *m_filter;
+    LinkHistory *m_history;
+    LinkActions *m_actions;
     QString m_loadError;
-    int m_itemHeight = 0;
-    int m_firstItemHeight = 0;
     // Set while the code itself moves the selection: only the user's changes
     // update the status bar.
     bool m_selectingQuietly = false;

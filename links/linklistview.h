@@ -1,19 +1,30 @@
 #pragma once
 
+#include "droppedlink.h"
+
 #include <QListView>
 
 // The links list behaves like a plain single-selection list box: clicking an
 // entry selects it; clicking below the entries or Ctrl+clicking the selected
 // one keeps the selection instead of clearing it, so Jump still knows what
-// to open.
+// to open. It also takes links dropped on it and reports middle clicks.
 class LinkListView : public QListView
 {
     Q_OBJECT
 
 public:
-    using QListView::QListView;
+    explicit LinkListView(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    // `below` is the row under the drop point, invalid below the last row.
+    void linkDropped(const DroppedLink &link, const QModelIndex &below);
+    void middleClicked(const QModelIndex &index);
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 };

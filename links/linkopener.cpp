@@ -5,19 +5,9 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 
-namespace {
-
-bool hasScheme(const QString &text)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    return scheme.match(text).hasMatch();
-}
-
-} // namespace
-
 QUrl UrlToOpen(std::string_view value, QString *reason)
 {
-    const QString text = DecodeLinkText(value);
+    const QString text = DecodeLinkText(value).trimmed();
     const auto refuse = [&](const QString &why) {
         *reason = QStringLiteral("\"%1\" was not opened: %2").arg(text, why);
         return QUrl();
@@ -27,16 +17,19 @@ QUrl UrlToOpen(std::string_view value, QString *reason)
         *reason = QStringLiteral("This link has no URL.");
         return {};
     }
-    if (text.trimmed().startsWith(QLatin1Char('-')))
+    if (text.startsWith(QLatin1Char('-')))
         return refuse(QStringLiteral("a link must not start with \"-\"."));
-    if (text.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(text);
-    if (!hasScheme(text))
-        return refuse(QStringLiteral("it has neither a URL scheme (such as http://) nor an absolute path."));
 
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid())
-        return refuse(QStringLiteral("it is not a valid URL (%1).").arg(url.errorString()));
+    // A value that names its scheme is taken as it is; anything else as a
+    // browser's address bar would take it, which also knows "host:port".
+    static const QRegularExpression hierarchical(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QUrl url = hierarchical.match(text).hasMatch() ? QUrl(text, QUrl::TolerantMode) : QUrl::fromUserInput(text);
+    if (!url.isValid() || url.isEmpty())
+        return refuse(QStringLiteral("it is not a web address or a file that can be opened."));
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("javascript") || scheme == QLatin1String("data"))
+        return refuse(QStringLiteral("javascript: and data: links are not opened from this list, as they run "
+                                     "a script or carry a page of their own."));
     return url;
 }
 

@@ -6,9 +6,11 @@
 #include <string_view>
 
 // The URL that a link's value may be opened as, or an empty QUrl with the
-// reason for the user. Only a value with a URL scheme or an absolute path is
-// accepted: anything else would reach the desktop's handler as a relative
-// name, and a leading "-" as a command-line option.
+// reason in plain words. A value without a scheme ("example.com") is taken
+// as a web address, as a browser's address bar would; an absolute path is a
+// local file. Refused: an empty value, a leading "-" (it would reach the
+// desktop's handler as an option), and javascript: and data: URLs, which run
+// or carry content instead of naming a page.
 QUrl UrlToOpen(std::string_view value, QString *reason);
 
 // Hands the value to the desktop's default handler (no shell involved).

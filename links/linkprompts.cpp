@@ -2,6 +2,7 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -43,4 +44,23 @@ bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &
             return true;
         QMessageBox::warning(parent, QStringLiteral("Tolvane"), why);
     }
+}
+
+bool ConfirmDuplicateLink(QWidget *parent, const QString &url, const QString &existingDescription)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("New Delphi Link"),
+                    QStringLiteral("\"%1\" is already in the list as \"%2\".").arg(url, existingDescription),
+                    QMessageBox::NoButton, parent);
+    QPushButton *goTo = box.addButton(QStringLiteral("Go to existing"), QMessageBox::RejectRole);
+    QPushButton *add = box.addButton(QStringLiteral("Add anyway"), QMessageBox::AcceptRole);
+    box.setDefaultButton(goTo);
+    box.setEscapeButton(goTo);
+    box.exec();
+    return box.clickedButton() == add;
+}
+
+QString FirstEntryIsFixed()
+{
+    return QStringLiteral("The first link cannot be edited, just as it cannot be deleted: it is put back at the top "
+                          "of the list whenever the list is read.");
 }

@@ -1,20 +1,64 @@
 #include "ownerdrawdelegate.h"
 
-#include <utility>
+#include "linklistmodel.h"
 
-OwnerDrawDelegate::OwnerDrawDelegate(DrawItem draw, MeasureItem measure, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_draw(std::move(draw))
-    , m_measure(std::move(measure))
+#include <QPainter>
+
+namespace {
+
+QFont boldOf(QFont font)
 {
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+OwnerDrawDelegate::OwnerDrawDelegate(const QFont &font, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_itemHeight(QFontMetrics(font).height() + 1)
+    , m_firstItemHeight(QFontMetrics(boldOf(font)).height() + 1)
+{
+}
+
+bool OwnerDrawDelegate::isFirstEntry(const QModelIndex &index)
+{
+    // Entry 0 is always the first row shown when it is shown at all.
+    return index.row() == 0 && index.data(LinkListModel::FirstEntryRole).toBool();
 }
 
 void OwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    m_draw(painter, option, index);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    QFont font = option.font;
+    if (isFirstEntry(index)) {
+        font.setBold(true);
+        font.setItalic(selected);
+    }
+
+    const QPalette::ColorGroup group = !option.state.testFlag(QStyle::State_Enabled) ? QPalette::Disabled
+                                       : option.state.testFlag(QStyle::State_Active) ? QPalette::Normal
+                                                                                     : QPalette::Inactive;
+    const QRect textRect = option.rect.adjusted(1, 1, 0, 0);
+    const QString text = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    painter->save();
+    painter->fillRect(option.rect, option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(font);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+
+    if (option.state.testFlag(QStyle::State_HasFocus) && option.widget) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+    }
 }
 
-QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return {option.rect.width(), m_measure(index.row())};
+    // No width of its own: the row is as wide as the list, and a long
+    // description is cut rather than given a horizontal scroll bar.
+    return {1, isFirstEntry(index) ? m_firstItemHeight : m_itemHeight};
 }

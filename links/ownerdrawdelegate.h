@@ -2,23 +2,25 @@
 
 #include <QStyledItemDelegate>
 
-#include <functional>
-
-// Lets the owner of a list draw and measure its items, the way an owner-drawn
-// list box hands both to its form. Measuring must be cheap: the view asks for
-// every row's height.
+// Draws the links list as the owner-drawn list box did: each description
+// one pixel in from the top left, the first entry bold (bold italic while
+// selected), nothing else. A description too long for the row ends in "…".
+// Row heights come from the fonts alone, measured once: the view asks for
+// every row, and a million rows must not each be laid out as text.
 class OwnerDrawDelegate : public QStyledItemDelegate
 {
 public:
-    using DrawItem = std::function<void(QPainter *, const QStyleOptionViewItem &, const QModelIndex &)>;
-    using MeasureItem = std::function<int(int row)>;
-
-    OwnerDrawDelegate(DrawItem draw, MeasureItem measure, QObject *parent = nullptr);
+    explicit OwnerDrawDelegate(const QFont &font, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Whether every row is as high as the first, so the view may skip asking.
+    bool uniformHeights() const { return m_firstItemHeight == m_itemHeight; }
+
 private:
-    DrawItem m_draw;
-    MeasureItem m_measure;
+    static bool isFirstEntry(const QModelIndex &index);
+
+    int m_itemHeight;
+    int m_firstItemHeight;
 };

@@ -89,7 +89,7 @@ private Q_SLOTS:
 
     void insertAddsBelowSelectionAndSaves_data();
     void insertAddsBelowSelectionAndSaves();
-    void insertWithoutSelectionGoesOnTop();
+    void insertWithoutSelectionGoesToEnd();
     void cancelledPromptChangesNothing_data();
     void cancelledPromptChangesNothing();
     void refusesValuesTheFileCannotHold_data();
@@ -105,12 +105,15 @@ private Q_SLOTS:
     void closingOpensSelectedUrlOnlyOnJump();
     void editsSurviveCancel();
     void jumpWithoutSelectionOpensNothing();
-    void unsafeOrFailedUrlIsReported_data();
-    void unsafeOrFailedUrlIsReported();
+    void refusedUrlIsReportedWhileDialogIsOpen_data();
+    void refusedUrlIsReportedWhileDialogIsOpen();
+    void urlWithoutSchemeOpensAsWebAddress_data();
+    void urlWithoutSchemeOpensAsWebAddress();
+    void desktopFailureIsReported();
 
     void loadFailureShowsMessageAndNoDialog_data();
     void loadFailureShowsMessageAndNoDialog();
-    void failedSaveKeepsEditAndFile();
+    void failedSaveLeavesListEqualToFile();
     void portraitDoubleClickShowsAbout();
 
 private:
@@ -396,7 +399,7 @@ void TestLinkDialog::insertAddsBelowSelectionAndSaves()
     QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
 }
 
-void TestLinkDialog::insertWithoutSelectionGoesOnTop()
+void TestLinkDialog::insertWithoutSelectionGoesToEnd()
 {
     QVERIFY(writeAll(LinkFileName, ThreeLinks));
     {
@@ -405,27 +408,23 @@ void TestLinkDialog::insertWithoutSelectionGoesOnTop()
         clickRow(form.get(), 1);
         ModalAnswers answers;
         answers.then(ModalAnswers::press(QMessageBox::Ok))
-            .then(ModalAnswers::type(QStringLiteral("http://top.example/")))
-            .then(ModalAnswers::type(QStringLiteral("Top")));
+            .then(ModalAnswers::type(QStringLiteral("http://end.example/")))
+            .then(ModalAnswers::type(QStringLiteral("End")));
         QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
         QCOMPARE(form->itemIndex(), -1);
         QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
         QVERIFY(answers.allAnswered());
-        QCOMPARE(shownDescriptions(form.get()).first(), QStringLiteral("Top"));
+        QCOMPARE(shownDescriptions(form.get()).last(), QStringLiteral("End"));
+        QCOMPARE(form->itemIndex(), -1);
     }
-    // The next opening puts the anchor back above it; the lower copy is an
-    // ordinary entry that can be deleted.
+    // The anchor keeps its place: the next opening finds nothing to repair.
+    const QByteArray expected = anchor() + "\r\nTwo|http://two.example/\r\nThree|http://three.example/\r\n"
+                                           "End|http://end.example/\r\n";
+    QCOMPARE(readAll(LinkFileName), expected);
     auto form = shownForm();
     QVERIFY(form);
-    QCOMPARE(shownDescriptions(form.get()).mid(0, 3),
-             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("Top"),
-                          QStringLiteral("Vandrell's Delphi Resources")}));
-    clickRow(form.get(), 2);
-    ModalAnswers answers;
-    answers.then(ModalAnswers::press(QMessageBox::Ok));
-    QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
-    QCOMPARE(readAll(LinkFileName), anchor() + "\r\nTop|http://top.example/\r\nTwo|http://two.example/\r\n"
-                                               "Three|http://three.example/\r\n");
+    QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(readAll(LinkFileName), expected);
 }
 
 void TestLinkDialog::cancelledPromptChangesNothing_data()
@@ -666,21 +665,79 @@ void TestLinkDialog::jumpWithoutSelectionOpensNothing()
     QVERIFY(openedUrls().isEmpty());
 }
 
-void TestLinkDialog::unsafeOrFailedUrlIsReported_data()
+void TestLinkDialog::refusedUrlIsReportedWhileDialogIsOpen_data()
 {
     QTest::addColumn<QByteArray>("url");
     QTest::addColumn<QString>("reason");
     QTest::newRow("command-line option") << QByteArray("--version") << QStringLiteral("must not start with \"-\"");
-    QTest::newRow("no scheme") << QByteArray("www.example.com") << QStringLiteral("neither a URL scheme");
-    QTest::newRow("no program for it") << QByteArray("nohandler:thing") << QStringLiteral("could not be opened");
+    QTest::newRow("option after blanks") << QByteArray("  -x") << QStringLiteral("must not start with \"-\"");
+    QTest::newRow("javascript") << QByteArray("javascript:alert(1)") << QStringLiteral("javascript: and data:");
+    QTest::newRow("JavaScript, other case") << QByteArray("JavaScript:alert(1)")
+                                            << QStringLiteral("javascript: and data:");
+    QTest::newRow("data") << QByteArray("data:text/html,<b>hi</b>") << QStringLiteral("javascript: and data:");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("This link has no URL.");
 }
 
-void TestLinkDialog::unsafeOrFailedUrlIsReported()
+void TestLinkDialog::refusedUrlIsReportedWhileDialogIsOpen()
 {
     QFETCH(QByteArray, url);
     QFETCH(QString, reason);
     QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOdd|" + url + "\r\n"));
 
+    bool stillOpen = false;
+    ModalAnswers answers;
+    answers
+        .then([](QWidget *form) {
+            clickRow(form, 1);
+            QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+        })
+        .then(ModalAnswers::press(QMessageBox::Ok))
+        .then([&stillOpen](QWidget *form) {
+            // The message came and went; the dialog is the modal one again.
+            stillOpen = form->isVisible() && qobject_cast<TLinkForm *>(form);
+            QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
+        });
+    DisplayLinkDialog();
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 3);
+    QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
+    QVERIFY2(answers.seen[1].label.contains(reason), qPrintable(answers.seen[1].label));
+    QVERIFY2(answers.seen[1].label.contains(QString::fromUtf8(url.trimmed())), qPrintable(answers.seen[1].label));
+    QVERIFY(stillOpen);
+    QVERIFY(openedUrls().isEmpty());
+}
+
+void TestLinkDialog::urlWithoutSchemeOpensAsWebAddress_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("host") << QByteArray("example.com") << QStringLiteral("http://example.com");
+    QTest::newRow("www host and path") << QByteArray("www.example.com/a/b.html")
+                                       << QStringLiteral("http://www.example.com/a/b.html");
+    QTest::newRow("host and port") << QByteArray("localhost:8080/x") << QStringLiteral("http://localhost:8080/x");
+    QTest::newRow("blanks around") << QByteArray("  www.example.com  ") << QStringLiteral("http://www.example.com");
+}
+
+void TestLinkDialog::urlWithoutSchemeOpensAsWebAddress()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, opened);
+    QVERIFY(writeAll(LinkFileName, anchor() + "\r\nBare|" + value + "\r\n"));
+    ModalAnswers answers;
+    answers.then([](QWidget *form) {
+        clickRow(form, 1);
+        QTest::keyClick(listOf(form), Qt::Key_Return);
+    });
+    DisplayLinkDialog();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(openedUrls(), QStringList{opened});
+}
+
+void TestLinkDialog::desktopFailureIsReported()
+{
+    QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOdd|nohandler:thing\r\n"));
     ModalAnswers answers;
     answers
         .then([](QWidget *form) {
@@ -693,8 +750,8 @@ void TestLinkDialog::unsafeOrFailedUrlIsReported()
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.seen.size(), 2);
     QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
-    QVERIFY2(answers.seen[1].label.contains(reason), qPrintable(answers.seen[1].label));
-    QVERIFY2(answers.seen[1].label.contains(QString::fromUtf8(url)), qPrintable(answers.seen[1].label));
+    QVERIFY2(answers.seen[1].label.contains(QLatin1String("could not be opened")), qPrintable(answers.seen[1].label));
+    QVERIFY2(answers.seen[1].label.contains(QLatin1String("nohandler:thing")), qPrintable(answers.seen[1].label));
     QVERIFY(openedUrls().isEmpty());
 }
 
@@ -736,7 +793,7 @@ void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
         QCOMPARE(readAll(LinkFileName), before);
 }
 
-void TestLinkDialog::failedSaveKeepsEditAndFile()
+void TestLinkDialog::failedSaveLeavesListEqualToFile()
 {
     QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = shownForm();
@@ -756,8 +813,12 @@ void TestLinkDialog::failedSaveKeepsEditAndFile()
     QCOMPARE(answers.seen[2].icon, QMessageBox::Critical);
     QVERIFY2(answers.seen[2].label.contains(LinkFileName), qPrintable(answers.seen[2].label));
     QVERIFY2(answers.seen[2].label.contains(QLatin1String("File too large")), qPrintable(answers.seen[2].label));
+    // What the file did not take is not shown either.
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
-    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("New"));
+    QCOMPARE(shownDescriptions(form.get()),
+             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("One"), QStringLiteral("Two"),
+                          QStringLiteral("Three")}));
+    QCOMPARE(form->itemIndex(), 0);
 }
 
 void TestLinkDialog::portraitDoubleClickShowsAbout()

@@ -66,12 +66,20 @@ void TestLinkValues::opensOnlySafeValues_data()
                                  << QString();
     QTest::newRow("option") << QByteArray("--help") << QUrl() << QStringLiteral("must not start with \"-\"");
     QTest::newRow("option after blanks") << QByteArray("  -x") << QUrl() << QStringLiteral("must not start with \"-\"");
-    QTest::newRow("no scheme") << QByteArray("www.example.com") << QUrl()
-                               << QStringLiteral("neither a URL scheme (such as http://) nor an absolute path");
-    QTest::newRow("relative path") << QByteArray("docs/index.html") << QUrl()
-                                   << QStringLiteral("neither a URL scheme (such as http://) nor an absolute path");
+    // Without a scheme a value is a web address, as in a browser's address bar.
+    QTest::newRow("no scheme") << QByteArray("www.example.com") << QUrl(QStringLiteral("http://www.example.com"))
+                               << QString();
+    QTest::newRow("host and port") << QByteArray("example.com:8080/a")
+                                   << QUrl(QStringLiteral("http://example.com:8080/a")) << QString();
+    QTest::newRow("javascript") << QByteArray("javascript:alert(document.cookie)") << QUrl()
+                                << QStringLiteral("javascript: and data: links are not opened");
+    QTest::newRow("data") << QByteArray("data:text/html;base64,PGI+aGk8L2I+") << QUrl()
+                          << QStringLiteral("javascript: and data: links are not opened");
     QTest::newRow("empty") << QByteArray() << QUrl() << QStringLiteral("This link has no URL.");
-    QTest::newRow("invalid URL") << QByteArray("http://exa mple.com/") << QUrl() << QStringLiteral("not a valid URL");
+    QTest::newRow("blanks only") << QByteArray("   ") << QUrl() << QStringLiteral("This link has no URL.");
+    // Said in plain words, not in the URL parser's.
+    QTest::newRow("invalid URL") << QByteArray("http://exa mple.com/") << QUrl()
+                                 << QStringLiteral("it is not a web address or a file that can be opened.");
 }
 
 void TestLinkValues::opensOnlySafeValues()
@@ -87,8 +95,8 @@ void TestLinkValues::opensOnlySafeValues()
         QVERIFY(why.isEmpty());
     } else {
         QVERIFY2(why.contains(reason), qPrintable(why));
-        if (!value.isEmpty())
-            QVERIFY2(why.contains(QString::fromUtf8(value)), qPrintable(why));
+        if (!value.trimmed().isEmpty())
+            QVERIFY2(why.contains(QString::fromUtf8(value.trimmed())), qPrintable(why));
     }
 }
 

@@ -1,0 +1,85 @@
+#include "linkactions.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+// Return and the keypad's Enter are one key to the user; the menu says Enter.
+QKeySequence pressedKeys(const QKeyEvent *event)
+{
+    const int key = event->key() == Qt::Key_Return ? int(Qt::Key_Enter) : event->key();
+    const int modifiers = static_cast<int>(event->modifiers() & ~Qt::KeypadModifier);
+    return QKeySequence(modifiers | key);
+}
+
+} // namespace
+
+LinkActions::LinkActions(QObject *parent)
+    : QObject(parent)
+    , jump(make(QStringLiteral("Jump"), {Qt::Key_Enter}))
+    , openKeepingDialog(make(QStringLiteral("Open and keep the dialog open"), {Qt::SHIFT | Qt::Key_Enter}))
+    , copyUrl(make(QStringLiteral("Copy URL"), {Qt::CTRL | Qt::Key_C}))
+    , editDescription(make(QStringLiteral("Edit description"), {Qt::Key_F2}))
+    , editUrl(make(QStringLiteral("Edit URL"), {Qt::Key_F3}))
+    , moveUp(make(QStringLiteral("Move up"), {Qt::ALT | Qt::Key_Up}))
+    , moveDown(make(QStringLiteral("Move down"), {Qt::ALT | Qt::Key_Down}))
+    , insert(make(QStringLiteral("Insert"), {Qt::Key_Insert}))
+    , remove(make(QStringLiteral("Delete"), {Qt::Key_Delete}))
+    , undo(make(QStringLiteral("Undo"), {Qt::CTRL | Qt::Key_Z}))
+    , redo(make(QStringLiteral("Redo"), {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}))
+    , find(make(QStringLiteral("Filter"), {Qt::CTRL | Qt::Key_F}))
+{
+}
+
+QAction *LinkActions::make(const QString &text, const QList<QKeySequence> &keys)
+{
+    auto *action = new QAction(text, this);
+    action->setShortcuts(keys);
+    // The list dispatches its keys itself (forKey); the keys are shown only.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
+}
+
+QAction *LinkActions::forKey(const QKeyEvent *event) const
+{
+    if (event->key() == Qt::Key_Insert)
+        return insert;
+    if (event->key() == Qt::Key_Delete)
+        return remove;
+    // Plain Enter stays the dialog's: it presses the default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!(event->modifiers() & ~Qt::KeypadModifier))
+            return nullptr;
+    }
+    const QKeySequence pressed = pressedKeys(event);
+    for (QAction *action : {openKeepingDialog, copyUrl, editDescription, editUrl, moveUp, moveDown, undo, redo, find}) {
+        if (action->shortcuts().contains(pressed))
+            return action;
+    }
+    return nullptr;
+}
+
+bool LinkActions::opensMenu(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Menu || pressedKeys(event) == QKeySequence(Qt::SHIFT | Qt::Key_F10);
+}
+
+void LinkActions::addToMenu(QMenu *menu) const
+{
+    menu->addAction(jump);
+    menu->addAction(openKeepingDialog);
+    menu->addAction(copyUrl);
+    menu->addSeparator();
+    menu->addAction(editDescription);
+    menu->addAction(editUrl);
+    menu->addAction(moveUp);
+    menu->addAction(moveDown);
+    menu->addSeparator();
+    menu->addAction(insert);
+    menu->addAction(remove);
+    menu->addSeparator();
+    menu->addAction(undo);
+    menu->addAction(redo);
+}

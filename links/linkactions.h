@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+
+// The commands of the links list, each with the key that runs it; the
+// context menu shows them with their keys.
+class LinkActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LinkActions(QObject *parent = nullptr);
+
+    QAction *jump;
+    QAction *openKeepingDialog;
+    QAction *copyUrl;
+    QAction *editDescription;
+    QAction *editUrl;
+    QAction *moveUp;
+    QAction *moveDown;
+    QAction *insert;
+    QAction *remove;
+    QAction *undo;
+    QAction *redo;
+    QAction *find;
+
+    // The action a key press on the list runs, or null. Insert and Delete
+    // count with any modifiers, as they always have.
+    QAction *forKey(const QKeyEvent *event) const;
+    // Whether the key opens the context menu (the Menu key, Shift+F10).
+    static bool opensMenu(const QKeyEvent *event);
+
+    void addToMenu(QMenu *menu) const;
+
+private:
+    QAction *make(const QString &text, const QList<QKeySequence> &keys);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "linkedit.h"
+
+#include <QString>
+#include <QUndoStack>
+
+class LinkListModel;
+
+// The changes made in one showing of the dialog, for undo and redo. Each
+// step is a LinkEdit that the link list applies and saves; a step the file
+// did not take leaves both the list and the history where they were.
+class LinkHistory : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LinkHistory(LinkListModel *links, QObject *parent = nullptr);
+
+    // Applies the edit and, once it is saved, makes it the step to undo.
+    bool apply(const LinkEdit &edit, QString *error);
+    bool undo(QString *error);
+    bool redo(QString *error);
+
+    bool canUndo() const { return m_stack.canUndo(); }
+    bool canRedo() const { return m_stack.canRedo(); }
+    // The edit the next undo or redo applies, for choosing what to select.
+    const LinkEdit *nextUndo() const;
+    const LinkEdit *nextRedo() const;
+
+private:
+    LinkListModel *m_links;
+    QUndoStack m_stack;
+};
