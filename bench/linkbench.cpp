@@ -39,6 +39,7 @@ constexpr int Repeats = 9;
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr double ShowGoalMs = 500;
 constexpr double SaveGoalMs = 300;
+constexpr double KeystrokeGoalMs = 50;
 constexpr double MemoryGoalRatio = 2.0;
 // Below this the widgets' fixed cost swamps the links, so the ratio says nothing.
 constexpr qint64 MemoryGoalMinFile = 1024 * 1024;
@@ -265,6 +266,34 @@ Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key, Q
     return e;
 }
 
+// A key with modifiers, for the keys that act at once (no prompt).
+Edit pressKeys(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    Edit e;
+    answerer.expect({}, false);
+    clock.start();
+    QTest::keyClick(s.list, key, modifiers);
+    const qint64 returnedNs = clock.nsecsElapsed();
+    answerer.stop();
+    s.watch->painted = false;
+    e.savedMs = double(returnedNs) / 1e6;
+    if (!answerer.allAnswered())
+        fail(QStringLiteral("key %1: %2").arg(int(key)).arg(answerer.unexpected()));
+    e.repaintMs = waitForPaint(*s.watch) ? msSince(clock, returnedNs) : std::nan("");
+    return e;
+}
+
+// One keystroke typed into the list, until the list has painted again.
+double typeKey(Shown &s, QElapsedTimer &clock, Qt::Key key, const QString &text)
+{
+    s.watch->painted = false;
+    clock.start();
+    QTest::sendKeyEvent(QTest::Click, s.list, key, text, Qt::NoModifier);
+    if (!waitForPaint(*s.watch))
+        fail(QStringLiteral("the list did not paint after a keystroke"));
+    return msSince(clock);
+}
+
 void selectRow(Shown &s, int row)
 {
     s.list->setCurrentIndex(s.list->model()->index(row, 0));
@@ -288,7 +317,8 @@ struct Row
     int links = 0;
     qint64 fileBytes = 0;
     double constructMs = 0, showMs = 0;
-    Edit insert, remove;
+    Edit insert, remove, undo;
+    double keystrokeMs = 0, keystrokeWorstMs = 0; // filter: median and slowest keystroke, repaint included
     Memory grew;
     double catMs = 0, cpMs = 0;
 };
@@ -362,6 +392,61 @@ Row measure(int links)
         r.remove = medianEdit(removes);
     }
 
+    // Delete a middle row, then undo it: the undo is saved like any edit and
+    // must give back the file as it was.
+    {
+        Shown s = showForm();
+        QElapsedTimer clock;
+        Answerer answerer(clock);
+        std::vector<Edit> undos;
+        const int mid = links / 2;
+        for (int i = 0; i < Repeats; ++i) {
+            selectRow(s, mid);
+            pressKey(s, answerer, clock, Qt::Key_Delete, {}, true);
+            if (linesInFile(LinkFileName) != links - 1)
+                fail(QStringLiteral("Delete did not save one line less"));
+            undos.push_back(pressKeys(s, answerer, clock, Qt::Key_Z, Qt::ControlModifier));
+            if (s.form->linkCount() != links || QFileInfo(LinkFileName).size() != r.fileBytes)
+                fail(QStringLiteral("Undo did not give back the deleted line"));
+        }
+        std::vector<double> saved, repaint;
+        for (const Edit &e : undos) {
+            saved.push_back(e.savedMs);
+            repaint.push_back(e.repaintMs);
+        }
+        r.undo = {median(saved), median(saved), median(repaint)};
+    }
+
+    // Filter keystrokes, each timed from the key press to the list painted
+    // again: a letter every row has, narrowing words, one with no match at
+    // all (every byte searched), and Backspace widening again.
+    {
+        Shown s = showForm();
+        QElapsedTimer clock;
+        Answerer answerer(clock);
+        std::vector<double> keystrokes;
+        const QString typed = QStringLiteral("about delphi");
+        for (int i = 0; i < Repeats; ++i) {
+            for (const QChar c : typed)
+                keystrokes.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
+            const qsizetype matches = s.list->model()->rowCount();
+            if (matches == 0 || matches >= links)
+                fail(QStringLiteral("the filter showed %1 of %2 links").arg(matches).arg(links));
+            for (qsizetype k = 0; k < typed.size(); ++k)
+                keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+            for (const QChar c : QStringLiteral("zq"))
+                keystrokes.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
+            if (s.list->model()->rowCount() != 0)
+                fail(QStringLiteral("the filter \"zq\" showed links"));
+            keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+            keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+            if (s.list->model()->rowCount() != links)
+                fail(QStringLiteral("an empty filter did not show every link"));
+        }
+        r.keystrokeMs = median(keystrokes);
+        r.keystrokeWorstMs = *std::max_element(keystrokes.begin(), keystrokes.end());
+    }
+
     // The file system's own speed on the same file, for scale.
     const QString copy = dir.filePath(QStringLiteral("copy.dat"));
     std::vector<double> cat, cp;
@@ -386,15 +471,18 @@ QByteArray judged(double value, double goal, bool applies = true)
 
 void printTable(const std::vector<Row> &rows)
 {
-    std::printf("\n%-9s %8s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "N", "file MB", "show ms", "insert ms",
-                "delete ms", "heap MB", "RSS MB", "heap/file", "RSS/file", "cat ms", "cp ms");
-    std::printf("%-9s %8s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "goal", "", "< 500", "< 300", "< 300", "", "",
-                "<= 2.0", "<= 2.0", "", "");
+    std::printf("\n%-9s %8s %11s %11s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "N", "file MB", "show ms",
+                "filter ms", "insert ms", "delete ms", "undo ms", "heap MB", "RSS MB", "heap/file", "RSS/file", "cat ms",
+                "cp ms");
+    std::printf("%-9s %8s %11s %11s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "goal", "", "< 500", "<= 50", "< 300",
+                "< 300", "< 300", "", "", "<= 2.0", "<= 2.0", "", "");
     for (const Row &r : rows) {
         const bool bigEnough = r.fileBytes >= MemoryGoalMinFile;
-        std::printf("%-9d %8.1f %11s %11s %11s %8.1f %8.1f %10s %10s %8.1f %8.1f\n", r.links, r.fileBytes / MiB,
-                    judged(r.showMs, ShowGoalMs).constData(), judged(r.insert.savedMs, SaveGoalMs).constData(),
-                    judged(r.remove.savedMs, SaveGoalMs).constData(), r.grew.heap / MiB, r.grew.rss / MiB,
+        std::printf("%-9d %8.1f %11s %11s %11s %11s %11s %8.1f %8.1f %10s %10s %8.1f %8.1f\n", r.links,
+                    r.fileBytes / MiB, judged(r.showMs, ShowGoalMs).constData(),
+                    judged(r.keystrokeWorstMs, KeystrokeGoalMs).constData(),
+                    judged(r.insert.savedMs, SaveGoalMs).constData(), judged(r.remove.savedMs, SaveGoalMs).constData(),
+                    judged(r.undo.savedMs, SaveGoalMs).constData(), r.grew.heap / MiB, r.grew.rss / MiB,
                     judged(r.grew.heap / r.fileBytes, MemoryGoalRatio, bigEnough).constData(),
                     judged(r.grew.rss / r.fileBytes, MemoryGoalRatio, bigEnough).constData(), r.catMs, r.cpMs);
     }
@@ -406,7 +494,15 @@ void printTable(const std::vector<Row> &rows)
         std::printf("%-9d %10.1f %12.1f | %10.1f %12.1f %10.1f | %10.1f %12.1f %10.1f\n", r.links, r.constructMs,
                     r.showMs - r.constructMs, r.insert.savedMs, r.insert.afterAnswerMs, r.insert.repaintMs,
                     r.remove.savedMs, r.remove.afterAnswerMs, r.remove.repaintMs);
-    std::printf("\nshow: construction (reads the file) to the list's first paint. insert/delete: key press until it\n"
+    std::printf("\nFilter keystrokes (ms, key press until the list has painted again): median, slowest\n");
+    for (const Row &r : rows)
+        std::printf("%-9d %10.1f %10.1f\n", r.links, r.keystrokeMs, r.keystrokeWorstMs);
+    std::printf("\nUndo of a delete (ms): key press until saved, then repaint\n");
+    for (const Row &r : rows)
+        std::printf("%-9d %10.1f %10.1f\n", r.links, r.undo.savedMs, r.undo.repaintMs);
+    std::printf("\nshow: construction (reads the file) to the list's first paint. filter: the slowest keystroke\n"
+                "of typing \"about delphi\", erasing it, typing \"zq\" (no match) and erasing it, repaint included.\n"
+                "insert/delete/undo: key press until it\n"
                 "returns, prompts answered at once; edit+save is the part after the last answer; repaint is the\n"
                 "wait for the list to paint again after the key returns (not in the goal). Heap: malloc in use\n"
                 "after the first showing minus before; RSS from /proc/self/statm. Memory goal judged only for\n"

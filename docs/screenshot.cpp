@@ -1,20 +1,50 @@
 // Renders the links dialog as a user first sees it, with the default links
-// and the third one picked, into a PNG file.
+// and the third one picked, into a PNG file; and, given a second file name,
+// the same dialog with its context menu open on that entry.
 #include "linkdialog.h"
 #include "linkfilename.h"
 #include "linkform.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+bool save(const QImage &image, const char *fileName)
+{
+    if (image.save(QString::fromLocal8Bit(fileName)))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", fileName);
+    return false;
+}
+
+// The dialog with the open menu drawn where it shows on screen.
+QImage withMenu(QWidget *form, QWidget *menu)
+{
+    const QRect menuRect = menu->geometry();
+    const QRect all = QRect(form->mapToGlobal(QPoint(0, 0)), form->size()).united(menuRect);
+    QImage image(all.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(form->mapToGlobal(QPoint(0, 0)) - all.topLeft(), form->grab());
+    painter.drawPixmap(menuRect.topLeft() - all.topLeft(), menu->grab());
+    return image;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s DIALOG.png [MENU.png]\n", argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -31,9 +61,20 @@ int main(int argc, char *argv[])
     list->setFocus();
     list->setCurrentIndex(list->model()->index(2, 0)); // as a click would: the status bar shows its URL
     QApplication::processEvents();
-    if (!form.grab().save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!save(form.grab().toImage(), argv[1]))
         return 1;
-    }
-    return 0;
+    if (argc == 2)
+        return 0;
+
+    // The Menu key opens the menu in its own loop; it is drawn once shown.
+    bool saved = false;
+    QTimer::singleShot(100, &form, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            saved = save(withMenu(&form, menu), argv[2]);
+            menu->close();
+        }
+    });
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QApplication::sendEvent(list, &menuKey);
+    return saved ? 0 : 1;
 }

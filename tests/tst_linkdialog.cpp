@@ -1,10 +1,7 @@
 // The links dialog, driven through its real widgets with real files in a
 // temporary folder. Modal prompts and messages are answered as a user would.
-#include "linkdialog.h"
+#include "dialogfixture.h"
 #include "linkfile.h"
-#include "linkfiles.h"
-#include "linkfilename.h"
-#include "linkform.h"
 #include "modalanswers.h"
 
 #include <QDesktopServices>
@@ -17,57 +14,6 @@
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-// Three entries after the anchor; their URLs are what Jump must open.
-const QByteArray ThreeLinks = anchor() + "\r\nOne|http://one.example/\r\nTwo|http://two.example/\r\n"
-                                         "Three|http://three.example/\r\n";
-
-QListView *listOf(QWidget *form)
-{
-    return form->findChild<QListView *>(QStringLiteral("lbLinks"));
-}
-
-QStringList shownDescriptions(QWidget *form)
-{
-    QStringList rows;
-    const QAbstractItemModel *model = listOf(form)->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        rows.append(model->index(row, 0).data().toString());
-    return rows;
-}
-
-QString statusText(QWidget *form)
-{
-    return form->findChild<QStatusBar *>(QStringLiteral("Status"))->currentMessage();
-}
-
-QPushButton *button(QWidget *form, const char *name)
-{
-    return form->findChild<QPushButton *>(QString::fromLatin1(name));
-}
-
-void clickRow(QWidget *form, int row)
-{
-    QListView *view = listOf(form);
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-} // namespace
-
-// Stands in for the desktop's default handler.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestLinkDialog : public QObject
 {
@@ -117,52 +63,25 @@ private Q_SLOTS:
     void portraitDoubleClickShowsAbout();
 
 private:
-    std::unique_ptr<TLinkForm> shownForm();
-    QStringList openedUrls() const;
+    static std::unique_ptr<TLinkForm> shownForm() { return DialogFixture::shownForm(); }
+    QStringList openedUrls() const { return m_fixture.recorder.urls(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    UrlRecorder m_recorder;
+    DialogFixture m_fixture;
 };
 
 void TestLinkDialog::initTestCase()
 {
-    LinkDialogInitialization();
-    for (const char *scheme : {"http", "https", "file", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_recorder, "open");
+    m_fixture.initTestCase();
 }
 
 void TestLinkDialog::cleanupTestCase()
 {
-    LinkDialogFinalization();
-    for (const char *scheme : {"http", "https", "file", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    m_fixture.cleanupTestCase();
 }
 
 void TestLinkDialog::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    LinkFileName = m_dir->filePath(QStringLiteral("VdTolvane.dat"));
-    m_recorder.opened.clear();
-}
-
-std::unique_ptr<TLinkForm> TestLinkDialog::shownForm()
-{
-    auto form = std::make_unique<TLinkForm>();
-    if (!form->isLoaded())
-        qWarning("%s", qPrintable(form->loadError()));
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        return nullptr;
-    return form;
-}
-
-QStringList TestLinkDialog::openedUrls() const
-{
-    QStringList urls;
-    for (const QUrl &url : m_recorder.opened)
-        urls.append(url.toString());
-    return urls;
+    QVERIFY(m_fixture.init());
 }
 
 void TestLinkDialog::formLayout()
@@ -768,7 +687,7 @@ void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
     QFETCH(QString, how);
     QByteArray before;
     if (how == QLatin1String("nofolder")) {
-        LinkFileName = m_dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
+        LinkFileName = m_fixture.dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
     } else if (how == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(LinkFileName));
     } else {

@@ -1,0 +1,465 @@
+// Changing links in place and taking changes back, through the real dialog
+// and file: undo and redo, editing, moving and the duplicate check.
+#include "dialogfixture.h"
+#include "modalanswers.h"
+
+#include <QMimeData>
+
+namespace {
+
+// A Latin-1 entry and an empty description too: undo must give back the
+// exact bytes, not what the dialog would write for them.
+const QByteArray MixedLinks = anchor() + "\r\n"
+                                         "One|http://one.example/\r\n"
+                                         "Caf\xe9|http://caf\xe9.example/\r\n"
+                                         "|http://bare.example/\r\n"
+                                         "Three|http://three.example/\r\n";
+
+void key(TLinkForm *form, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(listOf(form), key, modifiers);
+}
+
+// What a browser puts in text/x-moz-url: UTF-16, the URL and the title.
+QByteArray mozUrl(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+void dropOnRow(TLinkForm *form, int row, QMimeData *mime)
+{
+    QWidget *viewport = listOf(form)->viewport();
+    const QPoint at = rowCenter(form, row);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+}
+
+} // namespace
+
+class TestLinkEditing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_fixture.initTestCase(); }
+    void cleanupTestCase() { m_fixture.cleanupTestCase(); }
+    void init() { QVERIFY(m_fixture.init()); }
+
+    void undoRestoresFileByteForByte_data();
+    void undoRestoresFileByteForByte();
+    void undoAndRedoSeveralSteps();
+    void failedUndoKeepsListFileAndHistory();
+    void nothingToUndoChangesNothing();
+
+    void editInPlace_data();
+    void editInPlace();
+    void editRefusesWhatFileCannotHold_data();
+    void editRefusesWhatFileCannotHold();
+    void firstEntryIsNotEdited_data();
+    void firstEntryIsNotEdited();
+    void unchangedEditSavesNothing();
+
+    void moveKeepsSelection_data();
+    void moveKeepsSelection();
+
+    void duplicateUrlAsksFirst_data();
+    void duplicateUrlAsksFirst();
+    void duplicateHiddenByFilterIsShown();
+
+private:
+    DialogFixture m_fixture;
+};
+
+void TestLinkEditing::undoRestoresFileByteForByte_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::newRow("insert") << QStringLiteral("insert")
+                            << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://caf\xe9.example/\r\n"
+                                          "New|http://new.example/\r\n|http://bare.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("delete") << QStringLiteral("delete")
+                            << anchor() + "\r\nOne|http://one.example/\r\n|http://bare.example/\r\n"
+                                          "Three|http://three.example/\r\n";
+    QTest::newRow("edit description (F2)")
+        << QStringLiteral("F2")
+        << anchor() + "\r\nOne|http://one.example/\r\nCaf\xc3\xa9 au lait|http://caf\xe9.example/\r\n"
+                      "|http://bare.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("edit URL (F3)") << QStringLiteral("F3")
+                                   << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://cafe.example/\r\n"
+                                                 "|http://bare.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("move up") << QStringLiteral("up")
+                             << anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\nOne|http://one.example/\r\n"
+                                           "|http://bare.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("move down") << QStringLiteral("down")
+                               << anchor() + "\r\nOne|http://one.example/\r\n|http://bare.example/\r\n"
+                                             "Caf\xe9|http://caf\xe9.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("drop") << QStringLiteral("drop")
+                          << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://caf\xe9.example/\r\n"
+                                        "Dropped|http://dropped.example/\r\n|http://bare.example/\r\n"
+                                        "Three|http://three.example/\r\n";
+}
+
+void TestLinkEditing::undoRestoresFileByteForByte()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, changed);
+    QVERIFY(writeAll(LinkFileName, MixedLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+
+    ModalAnswers answers;
+    if (how == QLatin1String("insert")) {
+        answers.then(ModalAnswers::type(QStringLiteral("http://new.example/")))
+            .then(ModalAnswers::type(QStringLiteral("New")));
+        key(form.get(), Qt::Key_Insert);
+    } else if (how == QLatin1String("delete")) {
+        answers.then(ModalAnswers::press(QMessageBox::Ok));
+        key(form.get(), Qt::Key_Delete);
+    } else if (how == QLatin1String("F2")) {
+        answers.then(ModalAnswers::type(QStringLiteral("Caf\u00e9 au lait")));
+        key(form.get(), Qt::Key_F2);
+    } else if (how == QLatin1String("F3")) {
+        answers.then(ModalAnswers::type(QStringLiteral("http://cafe.example/")));
+        key(form.get(), Qt::Key_F3);
+    } else if (how == QLatin1String("up")) {
+        key(form.get(), Qt::Key_Up, Qt::AltModifier);
+    } else if (how == QLatin1String("down")) {
+        key(form.get(), Qt::Key_Down, Qt::AltModifier);
+    } else {
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/x-moz-url"), mozUrl(QStringLiteral("http://dropped.example/\nDropped")));
+        dropOnRow(form.get(), 2, &mime);
+    }
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(readAll(LinkFileName), changed);
+
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), MixedLinks);
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(readAll(LinkFileName), changed);
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), MixedLinks);
+    key(form.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), changed);
+}
+
+void TestLinkEditing::undoAndRedoSeveralSteps()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QList<QByteArray> states{ThreeLinks};
+
+    clickRow(form.get(), 1);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://four.example/")))
+        .then(ModalAnswers::type(QStringLiteral("Four")))
+        .then(ModalAnswers::press(QMessageBox::Ok));
+    key(form.get(), Qt::Key_Insert);
+    states.append(readAll(LinkFileName));
+    key(form.get(), Qt::Key_Down, Qt::AltModifier);
+    states.append(readAll(LinkFileName));
+    clickRow(form.get(), 3);
+    key(form.get(), Qt::Key_Delete);
+    states.append(readAll(LinkFileName));
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(states.last(), anchor() + "\r\nFour|http://four.example/\r\nOne|http://one.example/\r\n"
+                                       "Three|http://three.example/\r\n");
+
+    for (int step = int(states.size()) - 2; step >= 0; --step) {
+        key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(readAll(LinkFileName), states.at(step));
+    }
+    QCOMPARE(shownDescriptions(form.get()).size(), 4);
+    for (int step = 1; step < states.size(); ++step) {
+        key(form.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(readAll(LinkFileName), states.at(step));
+    }
+    // A new change after an undo drops what could be redone.
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    clickRow(form.get(), 3);
+    key(form.get(), Qt::Key_Up, Qt::AltModifier);
+    const QByteArray afterNewChange = readAll(LinkFileName);
+    key(form.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), afterNewChange);
+}
+
+void TestLinkEditing::failedUndoKeepsListFileAndHistory()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::press(QMessageBox::Ok));
+    key(form.get(), Qt::Key_Delete);
+    const QByteArray deleted = readAll(LinkFileName);
+    {
+        FileSizeLimit limit(64);
+        key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.seen[1].icon, QMessageBox::Critical);
+    QVERIFY2(answers.seen[1].label.contains(QLatin1String("File too large")), qPrintable(answers.seen[1].label));
+    QCOMPARE(readAll(LinkFileName), deleted);
+    QCOMPARE(form->linkCount(), 3);
+
+    // The step is still there to undo once the file can be written.
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+    QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(form->itemIndex(), 2);
+}
+
+void TestLinkEditing::nothingToUndoChangesNothing()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    ModalAnswers answers;
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    key(form.get(), Qt::Key_Y, Qt::ControlModifier);
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(20);
+    QVERIFY(answers.seen.isEmpty());
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+    QCOMPARE(form->itemIndex(), 0);
+}
+
+void TestLinkEditing::editInPlace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("F2: description") << int(Qt::Key_F2) << QStringLiteral("Enter description")
+                                     << QStringLiteral("Two") << QStringLiteral("Second \u00e9dition")
+                                     << QByteArray("Second \xc3\xa9" "dition|http://two.example/");
+    QTest::newRow("F3: URL") << int(Qt::Key_F3) << QStringLiteral("Enter URL") << QStringLiteral("http://two.example/")
+                             << QStringLiteral("https://2.example/") << QByteArray("Two|https://2.example/");
+    QTest::newRow("F2: emptied") << int(Qt::Key_F2) << QStringLiteral("Enter description") << QStringLiteral("Two")
+                                 << QString() << QByteArray("|http://two.example/");
+}
+
+void TestLinkEditing::editInPlace()
+{
+    QFETCH(int, key);
+    QFETCH(QString, label);
+    QFETCH(QString, current);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, line);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+
+    ModalAnswers answers;
+    answers.then(typed.isEmpty() ? ModalAnswers::paste(typed) : ModalAnswers::type(typed));
+    ::key(form.get(), Qt::Key(key));
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].title, QStringLiteral("Edit Link"));
+    QCOMPARE(answers.seen[0].label, label);
+    QCOMPARE(answers.seen[0].value, current);
+
+    QByteArray expected = ThreeLinks;
+    expected.replace("Two|http://two.example/", line);
+    QCOMPARE(readAll(LinkFileName), expected);
+    // Edited where it stands, still selected, the status bar up to date.
+    QCOMPARE(form->itemIndex(), 2);
+    QCOMPARE(statusText(form.get()), QString::fromUtf8(line.mid(line.indexOf('|') + 1)));
+}
+
+void TestLinkEditing::editRefusesWhatFileCannotHold_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("separator in description") << int(Qt::Key_F2) << QStringLiteral("a|b") << QStringLiteral("\"|\"");
+    QTest::newRow("line break in description") << int(Qt::Key_F2) << QStringLiteral("a\nb")
+                                               << QStringLiteral("line break");
+    QTest::newRow("carriage return in URL") << int(Qt::Key_F3) << QStringLiteral("http://a/\rb")
+                                            << QStringLiteral("line break");
+}
+
+void TestLinkEditing::editRefusesWhatFileCannotHold()
+{
+    QFETCH(int, key);
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::paste(value)).then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::escape());
+    ::key(form.get(), Qt::Key(key));
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 3);
+    QVERIFY2(answers.seen[1].label.contains(reason), qPrintable(answers.seen[1].label));
+    QCOMPARE(answers.seen[2].title, QStringLiteral("Edit Link"));
+    QCOMPARE(answers.seen[2].value, value);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkEditing::firstEntryIsNotEdited_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("F2") << int(Qt::Key_F2);
+    QTest::newRow("F3") << int(Qt::Key_F3);
+}
+
+void TestLinkEditing::firstEntryIsNotEdited()
+{
+    QFETCH(int, key);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QCOMPARE(form->itemIndex(), 0);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    ::key(form.get(), Qt::Key(key));
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].kind, QStringLiteral("message"));
+    QCOMPARE(answers.seen[0].title, QStringLiteral("Edit Link"));
+    QVERIFY2(answers.seen[0].label.contains(QLatin1String("first link cannot be edited")),
+             qPrintable(answers.seen[0].label));
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkEditing::unchangedEditSavesNothing()
+{
+    // Confirming the value as it was is no change: nothing saved, nothing to undo.
+    const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n";
+    QVERIFY(writeAll(LinkFileName, latin1));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+    ModalAnswers answers;
+    answers.then([](QWidget *prompt) { QTest::keyClick(prompt, Qt::Key_Return); });
+    key(form.get(), Qt::Key_F2);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(readAll(LinkFileName), latin1);
+    key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), latin1);
+}
+
+void TestLinkEditing::moveKeepsSelection_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<QStringList>("order");
+    const QString anchorText = QStringLiteral("Vandrell's Delphi Resources");
+    const QString one = QStringLiteral("One"), two = QStringLiteral("Two"), three = QStringLiteral("Three");
+    QTest::newRow("up") << 2 << int(Qt::Key_Up) << 1 << QStringList{anchorText, two, one, three};
+    QTest::newRow("down") << 2 << int(Qt::Key_Down) << 3 << QStringList{anchorText, one, three, two};
+    QTest::newRow("last stays down") << 3 << int(Qt::Key_Down) << 3 << QStringList{anchorText, one, two, three};
+    QTest::newRow("nothing goes above the first") << 1 << int(Qt::Key_Up) << 1
+                                                  << QStringList{anchorText, one, two, three};
+    QTest::newRow("the first never moves") << 0 << int(Qt::Key_Down) << 0 << QStringList{anchorText, one, two, three};
+}
+
+void TestLinkEditing::moveKeepsSelection()
+{
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(int, selectedAfter);
+    QFETCH(QStringList, order);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), row);
+    const QString status = statusText(form.get());
+    ::key(form.get(), Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(shownDescriptions(form.get()), order);
+    QCOMPARE(form->itemIndex(), selectedAfter);
+    QCOMPARE(statusText(form.get()), status);
+    if (selectedAfter == row)
+        QCOMPARE(readAll(LinkFileName), ThreeLinks);
+    else
+        QVERIFY(readAll(LinkFileName).contains(order.at(2).toLatin1() + "|"));
+    // Saved in the new order.
+    auto reopened = DialogFixture::shownForm();
+    QVERIFY(reopened);
+    QCOMPARE(shownDescriptions(reopened.get()), order);
+}
+
+void TestLinkEditing::duplicateUrlAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("Enter: the default, Go to existing") << QStringLiteral("enter") << false;
+    QTest::newRow("Escape") << QStringLiteral("escape") << false;
+    QTest::newRow("Add anyway") << QStringLiteral("add") << true;
+}
+
+void TestLinkEditing::duplicateUrlAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, added);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 3);
+
+    ModalAnswers answers;
+    QString defaultButton;
+    answers.then(ModalAnswers::type(QStringLiteral("  http://two.example/ ")))
+        .then([&](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            defaultButton = box && box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (answer == QLatin1String("enter"))
+                QTest::keyClick(dialog, Qt::Key_Return);
+            else if (answer == QLatin1String("escape"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QLatin1String("Add anyway"))
+                        b->click();
+        });
+    if (added)
+        answers.then(ModalAnswers::type(QStringLiteral("Two again")));
+    key(form.get(), Qt::Key_Insert);
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen[1].kind, QStringLiteral("message"));
+    QVERIFY2(answers.seen[1].label.contains(QLatin1String("\"Two\"")), qPrintable(answers.seen[1].label));
+    QCOMPARE(defaultButton, QStringLiteral("Go to existing"));
+    if (added) {
+        QCOMPARE(readAll(LinkFileName), ThreeLinks + "Two again|  http://two.example/ \r\n");
+        QCOMPARE(form->itemIndex(), 3);
+    } else {
+        QCOMPARE(readAll(LinkFileName), ThreeLinks);
+        QCOMPARE(form->itemIndex(), 2);
+        QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
+    }
+}
+
+void TestLinkEditing::duplicateHiddenByFilterIsShown()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QTest::keyClicks(listOf(form.get()), QStringLiteral("three"));
+    QCOMPARE(shownDescriptions(form.get()), QStringList{QStringLiteral("Three")});
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://one.example/")))
+        .then([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+    key(form.get(), Qt::Key_Insert);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(shownDescriptions(form.get()).size(), 4);
+    QCOMPARE(form->itemIndex(), 1);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+QTEST_MAIN(TestLinkEditing)
+#include "tst_linkediting.moc"
