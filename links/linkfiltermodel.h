@@ -3,6 +3,8 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 
+#include <memory>
+#include <string_view>
 #include <vector>
 
 class LinkListModel;
@@ -34,7 +36,19 @@ private:
 
     LinkListModel *m_links;
     QString m_text;
-    QByteArray m_asciiFolded; // the text lower-cased, when it is plain ASCII
+    // The text lower-cased, when it is plain ASCII: then rows of plain ASCII
+    // are searched as bytes.
+    struct AsciiNeedle
+    {
+        explicit AsciiNeedle(QByteArray folded);
+        bool foundIn(std::string_view haystack) const;
+
+        QByteArray text;
+        qsizetype pivot = 0; // its rarest character, looked for first
+        char lower = 0;
+        char upper = 0;
+    };
+    std::unique_ptr<AsciiNeedle> m_ascii;
     QString m_folded;
     // One flag per source row for m_text, while the rows stay as they were.
     std::vector<char> m_matches;

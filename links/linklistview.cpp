@@ -30,6 +30,16 @@ LinkListView::LinkListView(QWidget *parent)
     setAcceptDrops(true);
 }
 
+void LinkListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (index.isValid() && layoutMode() == Batched && !visualRect(index).isValid()) {
+        setLayoutMode(SinglePass);
+        doItemsLayout();
+        setLayoutMode(Batched);
+    }
+    QListView::scrollTo(index, hint);
+}
+
 QItemSelectionModel::SelectionFlags LinkListView::selectionCommand(const QModelIndex &index, const QEvent *) const
 {
     if (!index.isValid())

@@ -8,12 +8,18 @@
 // entry selects it; clicking below the entries or Ctrl+clicking the selected
 // one keeps the selection instead of clearing it, so Jump still knows what
 // to open. It also takes links dropped on it and reports middle clicks.
+// A big list is laid out in batches, so that a keystroke that changes which
+// rows are shown is answered with the first rows at once.
 class LinkListView : public QListView
 {
     Q_OBJECT
 
 public:
     explicit LinkListView(QWidget *parent = nullptr);
+
+    // Lays out the rows that the batched layout has not reached yet first,
+    // so that any row can be scrolled to at once.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     // `below` is the row under the drop point, invalid below the last row.

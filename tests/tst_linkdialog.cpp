@@ -49,6 +49,8 @@ private Q_SLOTS:
 
     void closingOpensSelectedUrlOnlyOnJump_data();
     void closingOpensSelectedUrlOnlyOnJump();
+    void enterActsOnFocusedButton_data();
+    void enterActsOnFocusedButton();
     void editsSurviveCancel();
     void jumpWithoutSelectionOpensNothing();
     void refusedUrlIsReportedWhileDialogIsOpen_data();
@@ -465,6 +467,9 @@ void TestLinkDialog::deleteAsksAndRemoves()
     QCOMPARE(readAll(LinkFileName), anchor() + "\r\nOne|http://one.example/\r\nTwo|http://two.example/\r\n");
     QCOMPARE(form->itemIndex(), -1);
     QVERIFY(listOf(form.get())->selectionModel()->selectedIndexes().isEmpty());
+    // What was shown of the deleted entry goes with the selection.
+    QCOMPARE(statusText(form.get()), QString());
+    QCOMPARE(button(form.get(), "btnJump")->toolTip(), QString());
 }
 
 void TestLinkDialog::deleteCancelledKeepsEntry()
@@ -542,6 +547,39 @@ void TestLinkDialog::closingOpensSelectedUrlOnlyOnJump()
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     QCOMPARE(result, opened.isEmpty() ? int(QDialog::Rejected) : 1);
+    QCOMPARE(openedUrls(), opened);
+}
+
+void TestLinkDialog::enterActsOnFocusedButton_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("Jump focused") << 1 << 1 << QStringList{QStringLiteral("http://two.example/")};
+    QTest::newRow("Cancel focused") << 2 << int(QDialog::Rejected) << QStringList();
+}
+
+void TestLinkDialog::enterActsOnFocusedButton()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, result);
+    QFETCH(QStringList, opened);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    int finished = -1;
+    QString focused;
+    ModalAnswers answers;
+    answers.then([&](QWidget *form) {
+        connect(static_cast<QDialog *>(form), &QDialog::finished, form, [&finished](int r) { finished = r; });
+        clickRow(form, 2);
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused = QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    DisplayLinkDialog();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(focused, QString::fromLatin1(tabs == 1 ? "btnJump" : "btnCancel"));
+    QCOMPARE(finished, result);
     QCOMPARE(openedUrls(), opened);
 }
 
