@@ -83,3 +83,25 @@ void LinkActions::addToMenu(QMenu *menu) const
     menu->addAction(undo);
     menu->addAction(redo);
 }
+
+void LinkActions::enableFor(int row, int count, bool canUndo, bool canRedo)
+{
+    const bool any = row >= 0;
+    const bool editable = row > 0; // entry 0 is fixed
+    jump->setEnabled(any);
+    openKeepingDialog->setEnabled(any);
+    copyUrl->setEnabled(any);
+    editDescription->setEnabled(editable);
+    editUrl->setEnabled(editable);
+    moveUp->setEnabled(row > 1);
+    moveDown->setEnabled(editable && row + 1 < count);
+    remove->setEnabled(editable);
+    undo->setEnabled(canUndo);
+    redo->setEnabled(canRedo);
+}
+
+void LinkActions::enableAll()
+{
+    for (QAction *action : findChildren<QAction *>())
+        action->setEnabled(true);
+}

@@ -35,6 +35,9 @@ public:
     static bool opensMenu(const QKeyEvent *event);
 
     void addToMenu(QMenu *menu) const;
+    // Disables what does not apply to entry `row` (-1: none) of `count`.
+    void enableFor(int row, int count, bool canUndo, bool canRedo);
+    void enableAll();
 
 private:
     QAction *make(const QString &text, const QList<QKeySequence> &keys);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "droppedlink.h"
-#include "linkedit.h"
-
 #include <QDialog>
 
 #include <memory>
@@ -12,11 +9,12 @@ namespace Ui {
 class LinkForm;
 }
 class LinkActions;
+class LinkEditor;
+class LinkFilterBar;
 class LinkFilterModel;
-class LinkHistory;
 class LinkListModel;
+class LinkSelection;
 class QKeyEvent;
-class QModelIndex;
 
 // The links dialog: lists the descriptions, shows the selected URL in the
 // status bar, and closes with the OK result on Jump or a double-click. The
@@ -50,41 +48,19 @@ private:
     void lbLinksClick();
     void Image1DblClick();
 
+    void connectActions();
     void jump();
     void openKeepingDialog();
     void copyUrl();
-    void editDescription();
-    void editUrl();
-    void moveLink(int delta);
-    void insertLink();
-    void deleteLink();
-    void undo();
-    void redo();
-    void insertDropped(const DroppedLink &link, const QModelIndex &below);
-
-    bool askForNewUrl(QString *url);
-    bool keepNewUrl(const QString &url);
-    void insertBelow(int row, bool atEnd, const QString &url, const QString &description);
-    void clearSelectionBefore(const LinkEdit &edit);
-    bool apply(const LinkEdit &edit);
-    void selectAfter(const LinkEdit &applied);
-
-    bool filterKey(QKeyEvent *event);
-    void setFilter(const QString &text);
-    void closeFilter();
-    void updateFilterBar();
     void showContextMenu(const QPoint &position);
-
-    void selectItem(int index, bool announce = false);
     void centerOnScreen();
 
     std::unique_ptr<Ui::LinkForm> ui;
     LinkListModel *m_links;
     LinkFilterModel *m_filter;
-    LinkHistory *m_history;
+    LinkSelection *m_selection = nullptr;
+    LinkFilterBar *m_filterBar = nullptr;
+    LinkEditor *m_editor = nullptr;
     LinkActions *m_actions;
     QString m_loadError;
-    // Set while the code itself moves the selection: only the user's changes
-    // update the status bar.
-    bool m_selectingQuietly = false;
 };

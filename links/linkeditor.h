@@ -1,0 +1,56 @@
+#pragma once
+
+#include "droppedlink.h"
+#include "linkedit.h"
+
+#include <QObject>
+#include <QString>
+
+class LinkHistory;
+class LinkListModel;
+class LinkSelection;
+class QWidget;
+
+// Every change the links dialog makes to the list: adding, dropping,
+// editing, moving and deleting entries, and undoing and redoing them. Each
+// asks what it must through prompts over `dialog`, is applied as one
+// LinkEdit, saved at once, and leaves the selection where the user expects.
+class LinkEditor : public QObject
+{
+    Q_OBJECT
+
+public:
+    LinkEditor(QWidget *dialog, LinkListModel *links, LinkSelection *selection);
+
+    void insert();
+    void insertDropped(const DroppedLink &link, int belowRow);
+    void editDescription();
+    void editUrl();
+    void move(int delta);
+    void remove();
+    void undo();
+    void redo();
+
+    bool canUndo() const;
+    bool canRedo() const;
+
+Q_SIGNALS:
+    // A change was saved or taken back.
+    void changed();
+    // The URL given is already the entry `row`'s, and the user chose to go there.
+    void goToExisting(int row);
+
+private:
+    bool askForNewUrl(QString *url);
+    bool keepNewUrl(const QString &url);
+    void insertBelow(int row, const QString &url, const QString &description);
+    void edit(bool url);
+    bool apply(const LinkEdit &edit);
+    void selectAfter(const LinkEdit &applied);
+    void clearSelectionBefore(const LinkEdit &edit);
+
+    QWidget *m_dialog;
+    LinkListModel *m_links;
+    LinkSelection *m_selection;
+    LinkHistory *m_history;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+class LinkFilterModel;
+class LinkSelection;
+class QKeyEvent;
+class QLabel;
+
+// Filtering the links list by typing into it: printable keys and Backspace
+// edit the filter, shown in a bar over the list's bottom edge while it is
+// up; Escape closes it, keeping the selected entry.
+class LinkFilterBar : public QObject
+{
+    Q_OBJECT
+
+public:
+    LinkFilterBar(QLabel *bar, LinkFilterModel *filter, LinkSelection *selection, QObject *parent = nullptr);
+
+    // True when the key was the filter's.
+    bool handleKey(const QKeyEvent *event);
+    void open();
+    void close();
+    // Closes the filter when it hides the entry.
+    void reveal(int row);
+    // Says again whether anything matches, after the list changed.
+    void update();
+
+private:
+    void setText(const QString &text);
+
+    QLabel *m_bar;
+    LinkFilterModel *m_filter;
+    LinkSelection *m_selection;
+};

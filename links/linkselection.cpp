@@ -1,0 +1,49 @@
+#include "linkselection.h"
+
+#include "linkfiltermodel.h"
+
+#include <QListView>
+
+LinkSelection::LinkSelection(QListView *view, LinkFilterModel *filter, QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_filter(filter)
+{
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_quiet)
+            Q_EMIT shown();
+    });
+}
+
+int LinkSelection::row() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || !m_view->selectionModel()->isSelected(current))
+        return -1;
+    return m_filter->sourceRow(current);
+}
+
+void LinkSelection::select(int row)
+{
+    const QModelIndex index = m_filter->indexOfSourceRow(row < m_filter->sourceModel()->rowCount() ? row : -1);
+    quietly([&] {
+        if (index.isValid())
+            m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        else
+            m_view->selectionModel()->clear();
+        return true;
+    });
+    if (index.isValid())
+        m_view->scrollTo(index);
+}
+
+void LinkSelection::show(int row)
+{
+    select(row);
+    Q_EMIT shown();
+}
+
+bool LinkSelection::isShown(int row) const
+{
+    return m_filter->indexOfSourceRow(row).isValid();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+class LinkFilterModel;
+class QListView;
+
+// The selected entry of the links list, named by its row in the whole list
+// whatever the filter shows. Moves made by the code stay quiet; `shown` is
+// emitted when the user moves the selection, or the code shows an entry.
+class LinkSelection : public QObject
+{
+    Q_OBJECT
+
+public:
+    LinkSelection(QListView *view, LinkFilterModel *filter, QObject *parent = nullptr);
+
+    // The selected entry, or -1 when nothing is selected.
+    int row() const;
+    // Selects the entry and scrolls to it; -1 or a hidden entry clears the
+    // selection.
+    void select(int row);
+    void show(int row);
+    bool isShown(int row) const;
+
+    // Runs `change` (an edit of the list) without reporting the moves it
+    // makes the selection do.
+    template<typename Change>
+    auto quietly(Change change)
+    {
+        const bool wasQuiet = m_quiet;
+        m_quiet = true;
+        auto result = change();
+        m_quiet = wasQuiet;
+        return result;
+    }
+
+Q_SIGNALS:
+    void shown();
+
+private:
+    QListView *m_view;
+    LinkFilterModel *m_filter;
+    bool m_quiet = false;
+};
