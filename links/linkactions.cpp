@@ -6,6 +6,12 @@
 
 namespace {
 
+// A key with modifiers, in a form both Qt 5 and Qt 6 take.
+QKeySequence withModifiers(Qt::KeyboardModifiers modifiers, Qt::Key key)
+{
+    return QKeySequence(static_cast<int>(modifiers) | int(key));
+}
+
 // Return and the keypad's Enter are one key to the user; the menu says Enter.
 QKeySequence pressedKeys(const QKeyEvent *event)
 {
@@ -19,17 +25,18 @@ QKeySequence pressedKeys(const QKeyEvent *event)
 LinkActions::LinkActions(QObject *parent)
     : QObject(parent)
     , jump(make(QStringLiteral("Jump"), {Qt::Key_Enter}))
-    , openKeepingDialog(make(QStringLiteral("Open and keep the dialog open"), {Qt::SHIFT | Qt::Key_Enter}))
-    , copyUrl(make(QStringLiteral("Copy URL"), {Qt::CTRL | Qt::Key_C}))
+    , openKeepingDialog(make(QStringLiteral("Open and keep the dialog open"), {withModifiers(Qt::ShiftModifier, Qt::Key_Enter)}))
+    , copyUrl(make(QStringLiteral("Copy URL"), {withModifiers(Qt::ControlModifier, Qt::Key_C)}))
     , editDescription(make(QStringLiteral("Edit description"), {Qt::Key_F2}))
     , editUrl(make(QStringLiteral("Edit URL"), {Qt::Key_F3}))
-    , moveUp(make(QStringLiteral("Move up"), {Qt::ALT | Qt::Key_Up}))
-    , moveDown(make(QStringLiteral("Move down"), {Qt::ALT | Qt::Key_Down}))
+    , moveUp(make(QStringLiteral("Move up"), {withModifiers(Qt::AltModifier, Qt::Key_Up)}))
+    , moveDown(make(QStringLiteral("Move down"), {withModifiers(Qt::AltModifier, Qt::Key_Down)}))
     , insert(make(QStringLiteral("Insert"), {Qt::Key_Insert}))
     , remove(make(QStringLiteral("Delete"), {Qt::Key_Delete}))
-    , undo(make(QStringLiteral("Undo"), {Qt::CTRL | Qt::Key_Z}))
-    , redo(make(QStringLiteral("Redo"), {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}))
-    , find(make(QStringLiteral("Filter"), {Qt::CTRL | Qt::Key_F}))
+    , undo(make(QStringLiteral("Undo"), {withModifiers(Qt::ControlModifier, Qt::Key_Z)}))
+    , redo(make(QStringLiteral("Redo"), {withModifiers(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+                                         withModifiers(Qt::ControlModifier, Qt::Key_Y)}))
+    , find(make(QStringLiteral("Filter"), {withModifiers(Qt::ControlModifier, Qt::Key_F)}))
 {
 }
 
@@ -63,7 +70,7 @@ QAction *LinkActions::forKey(const QKeyEvent *event) const
 
 bool LinkActions::opensMenu(const QKeyEvent *event)
 {
-    return event->key() == Qt::Key_Menu || pressedKeys(event) == QKeySequence(Qt::SHIFT | Qt::Key_F10);
+    return event->key() == Qt::Key_Menu || pressedKeys(event) == withModifiers(Qt::ShiftModifier, Qt::Key_F10);
 }
 
 void LinkActions::addToMenu(QMenu *menu) const
