@@ -501,12 +501,12 @@ void printTable(const std::vector<Row> &rows)
     for (const Row &r : rows)
         std::printf("%-9d %10.1f %10.1f\n", r.links, r.undo.savedMs, r.undo.repaintMs);
     std::printf("\nshow: construction (reads the file) to the list's first paint. filter: the slowest keystroke\n"
-                "of typing \"about delphi\", erasing it, typing \"zq\" (no match) and erasing it, repaint included.\n"
-                "insert/delete/undo: key press until it\n"
-                "returns, prompts answered at once; edit+save is the part after the last answer; repaint is the\n"
-                "wait for the list to paint again after the key returns (not in the goal). Heap: malloc in use\n"
-                "after the first showing minus before; RSS from /proc/self/statm. Memory goal judged only for\n"
-                "files of at least 1 MB. %d runs each.\n",
+                "of typing \"about delphi\", erasing it, typing \"zq\" (no match) and erasing it, repaint included\n"
+                "(a big list is laid out in batches: the first rows paint, the rest follow in the background).\n"
+                "insert/delete/undo: key press until it returns, prompts answered at once; edit+save is the\n"
+                "part after the last answer; repaint is the wait for the list to paint again after the key\n"
+                "returns (not in the goal). Heap: malloc in use after the first showing minus before; RSS from\n"
+                "/proc/self/statm. Memory goal judged only for files of at least 1 MB. %d runs each.\n",
                 Repeats);
 }
 
