@@ -145,7 +145,7 @@ QString TestKatePlugin::waitForWindow(const QString &name, int timeout) const
     QElapsedTimer timer;
     timer.start();
     do {
-        const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        const QString found = xdotool({QStringLiteral("search"),
                                        QStringLiteral("--name"), name});
         if (!found.isEmpty())
             return found.section(QLatin1Char('\n'), 0, 0);
@@ -182,7 +182,7 @@ void TestKatePlugin::toolsMenuOpensTheDialogOnTheSharedFile()
     QVERIFY2(startDisplay(dpi), "Xvfb did not start");
     QVERIFY2(startKate(), "Kate did not start");
 
-    const QString kate = waitForWindow(QStringLiteral("Kate$"));
+    const QString kate = waitForWindow(QStringLiteral("^(.* — )?Kate$"));
     QVERIFY2(!kate.isEmpty(), "no Kate window");
     // No window manager gives focus here: keys go to the window under the
     // pointer, as with focus-follows-mouse.
@@ -204,8 +204,8 @@ void TestKatePlugin::toolsMenuOpensTheDialogOnTheSharedFile()
     QVERIFY2(!waitForWindow(QStringLiteral("^New Delphi Link"), 20000).isEmpty(), "no URL prompt");
     xdotool({QStringLiteral("type"), QStringLiteral("http://kate.example/")});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTest::qWait(500);
-    QVERIFY2(!waitForWindow(QStringLiteral("^New Delphi Link"), 20000).isEmpty(), "no description prompt");
+    // The description prompt is captioned with the URL.
+    QVERIFY2(!waitForWindow(QStringLiteral("^http://kate\\.example/"), 20000).isEmpty(), "no description prompt");
     xdotool({QStringLiteral("type"), QStringLiteral("From Kate")});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     const QString file = m_home->filePath(QStringLiteral("data/tolvane/VdTolvane.dat"));
