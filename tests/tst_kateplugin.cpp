@@ -36,6 +36,8 @@ private:
     bool startKate();
     QString xdotool(const QStringList &arguments, int timeout = 10000) const;
     QString waitForWindow(const QString &name, int timeout = 60000) const;
+    QString kateWindow() const;
+    QString transientFor(const QString &window) const;
     QSize windowSize(const QString &window) const;
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -47,7 +49,7 @@ private:
 
 void TestKatePlugin::initTestCase()
 {
-    for (const char *program : {"kate", "Xvfb", "xdotool"}) {
+    for (const char *program : {"kate", "Xvfb", "xdotool", "xprop"}) {
         QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(program)).isEmpty(),
                  qPrintable(QStringLiteral("%1 is not installed (scripts/install-deps)").arg(QLatin1String(program))));
     }
@@ -154,6 +156,39 @@ QString TestKatePlugin::waitForWindow(const QString &name, int timeout) const
     return {};
 }
 
+// Kate's main window: the largest of its windows (Qt also makes a 1x1
+// client leader, and menus are windows of their own).
+QString TestKatePlugin::kateWindow() const
+{
+    QString largest;
+    int largestArea = 0;
+    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^kate$")});
+    for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QSize size = windowSize(window);
+        if (size.width() * size.height() > largestArea) {
+            largest = window;
+            largestArea = size.width() * size.height();
+        }
+    }
+    return largest;
+}
+
+// The window that owns a dialog, as X sees it; decimal like xdotool's IDs.
+QString TestKatePlugin::transientFor(const QString &window) const
+{
+    QProcess xprop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    xprop.setProcessEnvironment(env);
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_TRANSIENT_FOR")});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    bool ok = false;
+    const qulonglong id = out.section(QLatin1Char('#'), -1).trimmed().toULongLong(&ok, 16);
+    return ok ? QString::number(id) : QString();
+}
+
 QSize TestKatePlugin::windowSize(const QString &window) const
 {
     const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
@@ -182,8 +217,9 @@ void TestKatePlugin::toolsMenuOpensTheDialogOnTheSharedFile()
     QVERIFY2(startDisplay(dpi), "Xvfb did not start");
     QVERIFY2(startKate(), "Kate did not start");
 
-    const QString kate = waitForWindow(QStringLiteral("^(.* — )?Kate$"));
-    QVERIFY2(!kate.isEmpty(), "no Kate window");
+    QVERIFY2(!waitForWindow(QStringLiteral("^(.* — )?Kate$")).isEmpty(), "no Kate window");
+    QTest::qWait(500);
+    const QString kate = kateWindow();
     // No window manager gives focus here: keys go to the window under the
     // pointer, as with focus-follows-mouse.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), kate, QStringLiteral("200"), QStringLiteral("200")});
@@ -195,7 +231,9 @@ void TestKatePlugin::toolsMenuOpensTheDialogOnTheSharedFile()
         dialog = waitForWindow(QStringLiteral("^Tolvane"), 10000);
     }
     QVERIFY2(!dialog.isEmpty(), "Tools > Tolvane showed no dialog");
+    // Scaled as a whole, not clipped, and owned by the editor's window.
     QCOMPARE(windowSize(dialog), m_formSize * dpi / 96);
+    QCOMPARE(transientFor(dialog), kate);
 
     // Its list is the shared file's: a link added here lands there, after the
     // links already in it.
