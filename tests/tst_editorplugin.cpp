@@ -1,5 +1,6 @@
 // The editor plugin as Kate and KDevelop load it: its metadata, its factory,
 // and the view that puts the expert's command into an editor window.
+#include <KAcceleratorManager>
 #include <KActionCollection>
 #include <KPluginFactory>
 #include <KPluginMetaData>
@@ -109,6 +110,9 @@ void TestEditorPlugin::commandRunsTheDialogOnTheUsersFile()
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         QWidget *dialog = QApplication::activeModalWidget();
+        // What KDE does to the dialogs it sees: give every button and label
+        // an accelerator. The dialog keeps its exact texts.
+        KAcceleratorManager::manage(dialog);
         title = dialog->windowTitle();
         parent = dialog->parentWidget();
         for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
