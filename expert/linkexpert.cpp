@@ -2,6 +2,8 @@
 
 #include "linkdialog.h"
 
+#include <stdexcept>
+
 // Every string is a heap copy: the host may keep one after this package is
 // unloaded, so none may point into the package's own data.
 
@@ -52,5 +54,10 @@ QByteArray TVdTolvaneExpert::GetMenuText()
 
 void TVdTolvaneExpert::Execute()
 {
-    DisplayLinkDialog();
+    // A dialog without its file is a failure for the host to report: a
+    // message box here would leave a command line waiting for someone to
+    // close it.
+    QString error;
+    if (!RunLinkDialog(&error))
+        throw std::runtime_error(error.toStdString());
 }

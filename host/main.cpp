@@ -36,9 +36,19 @@ void report(const QString &message)
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
 }
 
+// packages/ beside the executable in a build tree; the installed packages
+// folder, found from the executable so that any prefix works, otherwise.
+QDir packagesFolder()
+{
+    const QDir beside(QCoreApplication::applicationDirPath() + QStringLiteral("/packages"));
+    if (beside.exists())
+        return beside;
+    return QDir(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" TOLVANE_PACKAGES_FROM_BINDIR)));
+}
+
 QStringList packagesBesideExecutable(QStringList *messages)
 {
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/packages"));
+    const QDir folder = packagesFolder();
     if (!folder.exists()) {
         messages->append(QStringLiteral("%1: no packages folder").arg(folder.path()));
         return {};
@@ -75,8 +85,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption packageOption(
         QStringLiteral("package"),
-        QStringLiteral("Load this package (repeatable). Without it, every package in the packages folder "
-                       "beside the host loads."),
+        QStringLiteral("Load this package (repeatable). Without it, every package in the host's packages folder "
+                       "loads."),
         QStringLiteral("FILE"));
     const QCommandLineOption executeOption(QStringLiteral("execute"),
                                            QStringLiteral("Run the expert with this ID once, then exit."),

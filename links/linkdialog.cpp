@@ -1,30 +1,48 @@
 #include "linkdialog.h"
 
+#include "linkfilelocation.h"
 #include "linkfilename.h"
 #include "linkform.h"
 #include "linkopener.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
 #include <QMessageBox>
 
 void DisplayLinkDialog()
 {
-    TLinkForm form;
+    QString error;
+    if (!RunLinkDialog(&error))
+        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tolvane"), error);
+}
+
+bool RunLinkDialog(QString *error)
+{
+    // A missing file is made here, not when the package loads: listing the
+    // packages writes nothing.
+    const bool created = LinkFileName == UserLinkFileName()
+                             ? CreateUserLinkFile(LinkFileIn(QApplication::applicationDirPath()), error)
+                             : CreateLinkFile(LinkFileName, error);
+    if (!created)
+        return false;
+    // The window the command was chosen in owns the dialog, which so centres
+    // on it: the host's, or an editor's.
+    QWidget *window = QApplication::activeWindow();
+    TLinkForm form(window);
     if (!form.isLoaded()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Tolvane"), form.loadError());
-        return;
+        *error = form.loadError();
+        return false;
     }
     if (form.exec() != QDialog::Accepted)
-        return;
+        return true;
 
     // After a deletion nothing is selected: there is nothing to open then.
     const int index = form.itemIndex();
     if (index < 0)
-        return;
-    QString error;
-    if (!OpenLink(form.url(index), &error))
-        QMessageBox::warning(nullptr, QStringLiteral("Tolvane"), error);
+        return true;
+    QString openError;
+    if (!OpenLink(form.url(index), &openError))
+        QMessageBox::warning(window, QStringLiteral("Tolvane"), openError);
+    return true;
 }
 
 void LinkDialogInitialization()
@@ -34,9 +52,8 @@ void LinkDialogInitialization()
     // package that carries it is unloaded.
     Q_INIT_RESOURCE(links);
     // The application's executable, not this library's file: the links live
-    // beside the program that loads us.
-    LinkFileName = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'))
-                   + QStringLiteral("VdTolvane.dat");
+    // beside the program that loads us, when they can.
+    LinkFileName = ChooseLinkFileName(QApplication::applicationDirPath());
 }
 
 void LinkDialogFinalization()

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QString>
+
 // Runs the links dialog once, modally, and opens the link the user jumped to
 // with the desktop's default handler. Errors are shown to the user; nothing
 // is thrown.
 void DisplayLinkDialog();
 
-// Set up and tear down this unit: the links file's path and the form's
-// resources. A program shows the form only between the two.
+// The same, but when the links file cannot be created or read it shows
+// nothing and returns false with the reason: the caller decides how to tell
+// (a command line exits with it, an editor shows it over its window).
+bool RunLinkDialog(QString *error);
+
+// Set up and tear down this unit: the links file's path (see
+// linkfilelocation.h) and the form's resources. A program shows the form
+// only between the two.
 void LinkDialogInitialization();
 void LinkDialogFinalization();

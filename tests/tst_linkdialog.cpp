@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,7 +125,9 @@ void TestLinkDialog::formLayout()
     QCOMPARE(title->font().pointSize(), 12);
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label2"))->text().contains(QLatin1String("1998")));
 
-    const QImage portrait = form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().toImage();
+    // Through the property: pixmap() returns a pointer in Qt 5 and a value in Qt 6.
+    const QImage portrait =
+        form.findChild<QLabel *>(QStringLiteral("Image1"))->property("pixmap").value<QPixmap>().toImage();
     QCOMPARE(portrait.size(), QSize(43, 72));
     QImage original(QStringLiteral(":/links/portrait.bmp"));
     QCOMPARE(original.format(), QImage::Format_Indexed8);

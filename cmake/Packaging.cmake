@@ -1,0 +1,42 @@
+# Debian packages, written by scripts/package with CPack: from the Qt 6 build
+# the host with the links package, from the Qt 5 build the editor plugin.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Tolvane developers <tolvane@example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
+
+if(QT_VERSION_MAJOR EQUAL 6)
+  set(TOLVANE_DEB_NAME tolvane)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "web links dialog in a small package host")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tolvane keeps web links of interest in a plain text file and opens
+ them in the desktop's browser. tolvane-host loads design-time packages and
+ runs their commands; the links package gives it the Tolvane command.")
+  # Qt loads its platform plugins at run time and opens links with xdg-open:
+  # neither shows up in the binaries' dependencies.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
+else()
+  set(TOLVANE_DEB_NAME tolvane-ktexteditor-plugin)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "web links dialog for Kate and KDevelop")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tolvane keeps web links of interest in a plain text file and opens
+ them in the desktop's browser. This KTextEditor plugin adds its Tolvane
+ command to the Tools menu of Kate and KDevelop.")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+  set(CPACK_DEBIAN_PACKAGE_ENHANCES "kate, kdevelop")
+endif()
+set(CPACK_PACKAGE_NAME ${TOLVANE_DEB_NAME})
+set(CPACK_DEBIAN_PACKAGE_NAME ${TOLVANE_DEB_NAME})
+
+# Debian wants a copyright file and a changelog in every package.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${TOLVANE_DEB_NAME})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
+tolvane_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/changelog ${doc_dir})
+
+include(CPack)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <KTextEditor/Plugin>
+
+#include <QVariantList>
+
+class TIExpert;
+
+// The editor's side of the links package: holds the one expert, as the host
+// would, and gives each editor window a view that offers its command.
+class TolvanePlugin : public KTextEditor::Plugin
+{
+    Q_OBJECT
+
+public:
+    explicit TolvanePlugin(QObject *parent, const QVariantList & = {});
+    ~TolvanePlugin() override;
+
+    QObject *createView(KTextEditor::MainWindow *mainWindow) override;
+
+private:
+    TIExpert *m_expert;
+};
