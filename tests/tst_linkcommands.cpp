@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 
@@ -217,12 +218,12 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
         return QString::fromUtf8(text) + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
     };
     QCOMPARE(entries, (QStringList{with("Jump", Qt::Key_Enter),
-                                   with("Open and keep the dialog open", Qt::SHIFT | Qt::Key_Enter),
-                                   with("Copy URL", Qt::CTRL | Qt::Key_C), with("Edit description", Qt::Key_F2),
-                                   with("Edit URL", Qt::Key_F3), with("Move up", Qt::ALT | Qt::Key_Up),
-                                   with("Move down", Qt::ALT | Qt::Key_Down), with("Insert", Qt::Key_Insert),
-                                   with("Delete", Qt::Key_Delete), with("Undo", Qt::CTRL | Qt::Key_Z),
-                                   with("Redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+                                   with("Open and keep the dialog open", QKeySequence(QStringLiteral("Shift+Enter"))),
+                                   with("Copy URL", QKeySequence(QStringLiteral("Ctrl+C"))), with("Edit description", Qt::Key_F2),
+                                   with("Edit URL", Qt::Key_F3), with("Move up", QKeySequence(QStringLiteral("Alt+Up"))),
+                                   with("Move down", QKeySequence(QStringLiteral("Alt+Down"))), with("Insert", Qt::Key_Insert),
+                                   with("Delete", Qt::Key_Delete), with("Undo", QKeySequence(QStringLiteral("Ctrl+Z"))),
+                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z")))}));
     // At the entry it is about.
     const QRect row = listOf(form.get())->visualRect(listOf(form.get())->model()->index(2, 0));
     QVERIFY(QRect(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(shownAt));
