@@ -81,9 +81,13 @@ bool LinkFileLock::lock(QString *reason)
         *reason = QStringLiteral("its folder \"%1\" is read-only (Permission denied)").arg(folder);
         break;
     }
-    default:
-        *reason = QStringLiteral("could not create the lock file \"%1\"").arg(lockName);
+    default: {
+        const QFileInfo folder(QFileInfo(lockName).absolutePath());
+        *reason = folder.isDir() ? QStringLiteral("could not create the lock file \"%1\"").arg(lockName)
+                                 : QStringLiteral("its folder \"%1\" does not exist")
+                                       .arg(QDir::toNativeSeparators(folder.filePath()));
         break;
+    }
     }
     return false;
 }
@@ -91,8 +95,10 @@ bool LinkFileLock::lock(QString *reason)
 void RemoveStaleTemporaryFiles(const QString &fileName)
 {
     const QFileInfo target(targetOf(fileName));
-    // QSaveFile's temporary name: the file's own name and six characters.
-    const QRegularExpression pattern(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
+    // QSaveFile's temporary name: the file's own name and six random
+    // letters and digits. Six lower-case letters are more likely a word, as
+    // in a user's own ".backup": those are left alone.
+    const QRegularExpression pattern(QStringLiteral("^%1\\.(?![a-z]{6}$)[A-Za-z0-9]{6}$")
                                          .arg(QRegularExpression::escape(target.fileName())));
     const QDir folder = target.absoluteDir();
     const uid_t user = ::geteuid();
