@@ -90,7 +90,11 @@ LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEd
         return LinkEditOutcome::Applied;
     }
     case LinkEdit::Kind::Remove: {
-        const int row = findLine(*entries, edit.line, edit.row, 1, &edit.after);
+        // The anchor on top stays; anything else there (an insert made
+        // without a selection, taken back) may go.
+        const bool anchorOnTop = count > 0 && entries->descriptions.at(0) == AnchorLink().substr(0, AnchorLink().find('|'))
+                                 && entries->urls.at(0) == AnchorLink().substr(AnchorLink().find('|') + 1);
+        const int row = findLine(*entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
         if (row < 0)
             return gone();
         removeRow(entries, row);

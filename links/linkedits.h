@@ -23,6 +23,6 @@ enum class LinkEditOutcome {
 // above it), so that an edit made on an older copy of the list lands on the
 // same entry in a newer one. An Insert goes below its `after` entry, at the
 // end when `atEnd` or when that entry is gone, at the top when its row is 0.
-// The first entry is never removed, replaced or moved, and nothing moves
-// onto row 0. Unless Applied, the list is unchanged and *reason says why.
+// The anchor entry on top is never removed, the first entry never replaced
+// or moved, and nothing moves onto row 0. Unless Applied, the list is unchanged and *reason says why.
 LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason);
