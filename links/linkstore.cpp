@@ -4,7 +4,9 @@
 #include "linkedits.h"
 #include "safefileread.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
@@ -15,6 +17,10 @@ namespace {
 
 // Long enough to wait out a save of the largest file another process makes.
 constexpr int LockWaitMs = 10000;
+constexpr int LockPollMs = 100;
+// A lock file is written the moment it is made; one still empty after this
+// was left by a killed process.
+constexpr qint64 UnwrittenLockMs = 1000;
 
 QString readError(const QString &fileName, const QString &reason)
 {
@@ -67,10 +73,25 @@ bool LinkFileLock::lock(QString *reason)
 {
     // A lock whose process is gone is taken over at once; QLockFile also
     // takes one over that a live process has held past the stale time.
-    if (d->file.tryLock(LockWaitMs)) {
-        RemoveStaleTemporaryFiles(d->fileName);
-        return true;
-    }
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (d->file.tryLock(LockPollMs)) {
+            RemoveStaleTemporaryFiles(d->fileName);
+            return true;
+        }
+        if (d->file.error() != QLockFile::LockFailedError)
+            break;
+        // A process killed between creating the lock file and writing its
+        // name into it leaves an empty one that names no process to ask.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const QFileInfo lockFile(lockFileName(d->fileName));
+        if (!d->file.getLockInfo(&pid, &host, &application)
+            && lockFile.lastModified().msecsTo(QDateTime::currentDateTime()) > UnwrittenLockMs)
+            d->file.removeStaleLockFile();
+    } while (waited.elapsed() < LockWaitMs);
     const QString lockName = QDir::toNativeSeparators(lockFileName(d->fileName));
     switch (d->file.error()) {
     case QLockFile::LockFailedError:
