@@ -22,6 +22,10 @@ bool isLine(const LinkEntries &entries, qsizetype i, const LinkLine &line)
 // above it is preferred when `preferAbove`. -1 when there is none.
 int findLine(const LinkEntries &entries, const LinkLine &line, int row, int first, const LinkLine *preferAbove)
 {
+    // Most often the list is the one the edit was made on: its row is right.
+    if (row >= first && row < entries.urls.count() && isLine(entries, row, line)
+        && (!preferAbove || (row > 0 && isLine(entries, row - 1, *preferAbove))))
+        return row;
     int best = -1;
     bool bestAbove = false;
     long bestDistance = std::numeric_limits<long>::max();
@@ -119,9 +123,29 @@ LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEd
         const int to = std::clamp(row + edit.delta, 1, count - 1);
         removeRow(entries, row);
         insertRow(entries, to, edit.line);
-        *place = {to, to};
+        *place = {to, to, row};
         return LinkEditOutcome::Applied;
     }
     }
     return refuse(QStringLiteral("Unknown kind of edit."));
+}
+
+void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)
+{
+    switch (edit.kind) {
+    case LinkEdit::Kind::Insert:
+        removeRow(entries, place.row);
+        break;
+    case LinkEdit::Kind::Remove:
+        insertRow(entries, place.row, edit.line);
+        break;
+    case LinkEdit::Kind::Replace:
+        removeRow(entries, place.row);
+        insertRow(entries, place.row, edit.line);
+        break;
+    case LinkEdit::Kind::Move:
+        removeRow(entries, place.row);
+        insertRow(entries, place.fromRow, edit.line);
+        break;
+    }
 }

@@ -10,6 +10,7 @@ struct LinkEditPlace
 {
     int row = -1;       // the row the edited line is at now (for a removal: was at)
     int selectRow = -1; // the row to select afterwards, -1 for none
+    int fromRow = -1;   // for a move: the row it left
 };
 
 enum class LinkEditOutcome {
@@ -26,3 +27,6 @@ enum class LinkEditOutcome {
 // The anchor entry on top is never removed, the first entry never replaced
 // or moved, and nothing moves onto row 0. Unless Applied, the list is unchanged and *reason says why.
 LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason);
+
+// Takes back an edit that ApplyLinkEdit() applied at `place`, row for row.
+void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place);

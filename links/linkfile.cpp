@@ -31,8 +31,11 @@ std::string_view AnchorLink()
     return anchor;
 }
 
-ByteStringList SplitLines(const QByteArray &bytes, qsizetype start)
+ByteStringList SplitLines(const QByteArray &bytes, qsizetype start, LinkEncoding *encoding)
 {
+    // Line ends are ASCII and never inside a UTF-8 sequence, so the file is
+    // UTF-8 exactly when every line is.
+    bool utf8 = true;
     ByteStringList lines(bytes);
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
@@ -48,28 +51,35 @@ ByteStringList SplitLines(const QByteArray &bytes, qsizetype start)
         const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(nextLf - p)));
         const char *lineEnd = cr ? cr : nextLf;
         lines.appendSlice(p - begin, lineEnd - p);
+        if (encoding && utf8)
+            utf8 = DetectLinkEncoding({p, size_t(lineEnd - p)}) == LinkEncoding::Utf8;
         p = lineEnd;
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
             ++p;
     }
+    if (encoding)
+        *encoding = utf8 ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
     return lines;
 }
 
 bool ParseLinks(QByteArray bytes, LinkEntries *entries, ByteStringList *repairedLines)
 {
     const bool utf8Bom = bytes.startsWith(QByteArray::fromRawData(Utf8Bom.data(), qsizetype(Utf8Bom.size())));
-    const LinkEncoding encoding = DetectLinkEncoding({bytes.constData(), size_t(bytes.size())});
-    ByteStringList lines = SplitLines(bytes, utf8Bom ? qsizetype(Utf8Bom.size()) : 0);
+    LinkEncoding encoding = LinkEncoding::Utf8;
+    ByteStringList lines = SplitLines(bytes, utf8Bom ? qsizetype(Utf8Bom.size()) : 0, &encoding);
 
     const bool repair = lines.count() > 0 && lines.at(0) != AnchorLink();
     if (repair)
         lines.insert(0, AnchorLink());
 
     LinkEntries loaded{ByteStringList(bytes), ByteStringList(bytes), utf8Bom, encoding, {}};
-    loaded.descriptions.reserve(lines.count());
-    loaded.urls.reserve(lines.count());
+    // Room for the edits of a session, so that an insert does not move
+    // every entry to a new block.
+    const qsizetype room = lines.count() + lines.count() / 16 + 64;
+    loaded.descriptions.reserve(room);
+    loaded.urls.reserve(room);
     for (qsizetype i = 0; i < lines.count(); ++i) {
         const std::string_view line = lines.at(i);
         const size_t separator = line.find(Separator);

@@ -41,7 +41,9 @@ class AtomicLineWriter;
 
 // Splits file content into lines. CR LF, LF and a lone CR end a line; a last
 // line without an end is still a line; an empty input has no lines.
-ByteStringList SplitLines(const QByteArray &bytes, qsizetype start = 0);
+// With `encoding`, also tells the file's encoding, line by line while each
+// line is still in the cache: a second pass over a big file costs more.
+ByteStringList SplitLines(const QByteArray &bytes, qsizetype start = 0, LinkEncoding *encoding = nullptr);
 
 // Splits the whole content of a links file into entries, putting
 // AnchorLink() on top when the first line is anything else (an empty file

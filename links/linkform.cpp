@@ -81,6 +81,12 @@ void TLinkForm::FormCreate()
     LinkEntries entries;
     if (!LoadLinks(LinkFileName, &entries, &m_loadError))
         return;
+    // Until the list can be shown read-only, links that cannot be saved are
+    // not shown for editing.
+    if (!entries.readOnlyReason.isEmpty()) {
+        m_loadError = entries.readOnlyReason;
+        return;
+    }
     m_utf8Bom = entries.utf8Bom;
     URLList = std::move(entries.urls);
     m_items->setDescriptions(std::move(entries.descriptions));

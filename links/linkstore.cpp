@@ -11,6 +11,10 @@
 #include <QLockFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +46,31 @@ LinkEntries defaultEntries()
         defaults.urls.append(link.url);
     }
     return defaults;
+}
+
+// QLockFile does not say why it could not write its file; doing what it
+// does, once, finds the reason (a full disk, a quota).
+QString whyLockFileFails(const QString &lockName)
+{
+    const QByteArray path = QFile::encodeName(lockName + QStringLiteral(".probe"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QString reason = QStringLiteral("unknown error");
+    const QByteArray content(256, 'x');
+    for (qsizetype written = 0; written < content.size();) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n <= 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        written += n;
+    }
+    if (::fsync(fd) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(path.constData());
+    return reason;
 }
 
 } // namespace
@@ -104,7 +133,8 @@ bool LinkFileLock::lock(QString *reason)
     }
     default: {
         const QFileInfo folder(QFileInfo(lockName).absolutePath());
-        *reason = folder.isDir() ? QStringLiteral("could not create the lock file \"%1\"").arg(lockName)
+        *reason = folder.isDir() ? QStringLiteral("could not create the lock file \"%1\" (%2)")
+                                       .arg(lockName, whyLockFileFails(lockFileName(d->fileName)))
                                  : QStringLiteral("its folder \"%1\" does not exist")
                                        .arg(QDir::toNativeSeparators(folder.filePath()));
         break;
@@ -282,14 +312,16 @@ bool LinkStore::commit(const LinkEdit &edit, LinkEntries *entries, LinkCommit *r
                 result->row = result->selectRow = edit.row + edit.delta;
             return true;
         }
-        LinkEntries edited = *entries;
-        if (ApplyLinkEdit(&edited, edit, &place, &reason) != LinkEditOutcome::Applied) {
+        // In place, not on a copy: a million entries are slow to copy. A
+        // failed save takes the edit back out.
+        if (ApplyLinkEdit(entries, edit, &place, &reason) != LinkEditOutcome::Applied) {
             result->message = reason;
             return true;
         }
-        if (!save(edited, error, &result->warning))
+        if (!save(*entries, error, &result->warning)) {
+            UndoLinkEdit(entries, edit, place);
             return false;
-        *entries = std::move(edited);
+        }
         result->applied = true;
         result->row = place.row;
         result->selectRow = place.selectRow;

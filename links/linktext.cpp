@@ -30,13 +30,13 @@ bool isValidUtf8(std::string_view bytes)
 {
     size_t i = 0;
     while (i < bytes.size()) {
-        // Whole files are checked too: skip plain ASCII a word at a time.
-        while (bytes.size() - i >= 8) {
-            quint64 word = 0;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ull)
+        // Whole files are checked too: skip plain ASCII 32 bytes at a time.
+        while (bytes.size() - i >= 32) {
+            quint64 words[4];
+            std::memcpy(words, bytes.data() + i, 32);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)
                 break;
-            i += 8;
+            i += 32;
         }
         if (i == bytes.size())
             break;

@@ -93,18 +93,16 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
         return ReadOutcome::Failed;
     }
 
-    // The file may grow while it is read: read to its end, within the limit.
+    // Read to its end, which is where fstat() said unless the file grows
+    // meanwhile; only then is the buffer grown, within the limit.
     QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
-        if (used == data.size()) {
-            if (data.size() > MaxLinkFileSize) {
-                *reason = tooBig(data.size());
-                return ReadOutcome::Failed;
-            }
-            data.resize(std::max<qsizetype>(4096, data.size() + data.size() / 2 + 1));
-        }
-        const ssize_t count = ::read(file.get(), data.data() + used, size_t(data.size() - used));
+        char probe[4096];
+        const bool full = used == data.size();
+        char *into = full ? probe : data.data() + used;
+        const size_t room = full ? sizeof probe : size_t(data.size() - used);
+        const ssize_t count = ::read(file.get(), into, room);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -113,6 +111,13 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
         }
         if (count == 0)
             break;
+        if (full) {
+            if (data.size() + count > MaxLinkFileSize) {
+                *reason = tooBig(data.size() + count);
+                return ReadOutcome::Failed;
+            }
+            data.append(probe, count);
+        }
         used += count;
     }
     data.resize(used);

@@ -231,6 +231,12 @@ void TestLinkCommit::appliesEditsByTheirBytes()
         QCOMPARE(reason, QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
     }
 
+    // Undone row for row, as after a failed save.
+    if (outcome == int(LinkEditOutcome::Applied)) {
+        LinkEntries undone = entries;
+        UndoLinkEdit(&undone, edit, place);
+        QCOMPARE(lines(undone), before);
+    }
     // An insert or a replacement is taken back by its inverse, found by bytes.
     if (outcome == int(LinkEditOutcome::Applied)
         && (edit.kind == LinkEdit::Kind::Insert || edit.kind == LinkEdit::Kind::Replace)) {
