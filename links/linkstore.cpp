@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -73,6 +75,29 @@ QString whyLockFileFails(const QString &lockName)
     return reason;
 }
 
+bool isDeadProcessHere(qint64 pid, const QString &host)
+{
+    return pid > 0 && (host.isEmpty() || host == QSysInfo::machineHostName()) && ::kill(pid_t(pid), 0) != 0
+           && errno == ESRCH;
+}
+
+bool isOldUnwrittenLock(const QString &lockName)
+{
+    const QFileInfo file(lockName);
+    return file.exists() && file.size() == 0
+           && file.lastModified().msecsTo(QDateTime::currentDateTime()) > UnwrittenLockMs;
+}
+
+void removeIfAbandoned(const QString &lockName)
+{
+    QLockFile lock(lockName);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application) ? isDeadProcessHere(pid, host) : isOldUnwrittenLock(lockName))
+        ::unlink(QFile::encodeName(lockName).constData());
+}
+
 } // namespace
 
 struct LinkFileLock::Private
@@ -112,14 +137,20 @@ bool LinkFileLock::lock(QString *reason)
         if (d->file.error() != QLockFile::LockFailedError)
             break;
         // A process killed between creating the lock file and writing its
-        // name into it leaves an empty one that names no process to ask.
+        // name into it leaves an empty one that names no process to ask;
+        // one killed while QLockFile removed a stale lock leaves the lock it
+        // took for that. Both are taken over here once clearly abandoned.
+        const QString lockName = lockFileName(d->fileName);
         qint64 pid = 0;
         QString host;
         QString application;
-        const QFileInfo lockFile(lockFileName(d->fileName));
-        if (!d->file.getLockInfo(&pid, &host, &application)
-            && lockFile.lastModified().msecsTo(QDateTime::currentDateTime()) > UnwrittenLockMs)
-            d->file.removeStaleLockFile();
+        const bool named = d->file.getLockInfo(&pid, &host, &application);
+        const bool abandoned = named ? isDeadProcessHere(pid, host) : isOldUnwrittenLock(lockName);
+        if (abandoned) {
+            if (!d->file.removeStaleLockFile())
+                ::unlink(QFile::encodeName(lockName).constData());
+            removeIfAbandoned(lockName + QStringLiteral(".rmlock"));
+        }
     } while (waited.elapsed() < LockWaitMs);
     const QString lockName = QDir::toNativeSeparators(lockFileName(d->fileName));
     switch (d->file.error()) {

@@ -138,7 +138,9 @@ void TestLinkCrash::killedSavesLeaveOldOrNew()
 
     // The next save, under the lock a killed save held, leaves nothing behind.
     QString error;
-    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &error), qPrintable(error));
+    const QByteArray lock = readAll(fileName + QStringLiteral(".lock"));
+    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &error),
+             qPrintable(error + QStringLiteral(" The lock held: ") + QString::fromUtf8(lock.toPercentEncoding())));
     QCOMPARE(readAll(fileName), a.bytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("VdTolvane.dat")});
