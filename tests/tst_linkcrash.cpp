@@ -5,10 +5,12 @@
 #include "linkfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -111,6 +113,12 @@ void TestLinkCrash::killedSavesLeaveOldOrNew()
     const int rounds = qEnvironmentVariableIsSet("TOLVANE_KILL_ROUNDS")
                            ? qEnvironmentVariableIntValue("TOLVANE_KILL_ROUNDS")
                            : 300;
+    // Kills spread over a few saves, however fast this build saves.
+    QElapsedTimer timer;
+    timer.start();
+    QString firstError;
+    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &firstError), qPrintable(firstError));
+    const auto window = quint32(std::max<qint64>(2000, timer.nsecsElapsed() / 1000 * 4));
     QRandomGenerator random(QRandomGenerator::global()->generate());
     int sawOld = 0;
     int sawNew = 0;
@@ -118,7 +126,7 @@ void TestLinkCrash::killedSavesLeaveOldOrNew()
     for (int round = 0; round < rounds; ++round) {
         const pid_t child = startSaveLoop(fileName);
         QVERIFY(child > 0);
-        sleepMicroseconds(long(random.bounded(40000)));
+        sleepMicroseconds(long(random.bounded(window)));
         ::kill(child, SIGKILL);
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
