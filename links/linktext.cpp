@@ -114,7 +114,7 @@ bool EncodeLinkText(const QString &text, LinkEncoding encoding, QByteArray *byte
             }
             byte = char(0x80 + (found - std::begin(Cp1252High)));
         }
-        out[i] = byte;
+        out.data()[i] = byte;
     }
     *bytes = out;
     return true;
