@@ -3,6 +3,7 @@
 #include "expertintf.h"
 #include "expertregistry.h"
 #include "packageloader.h"
+#include "versionblock.h"
 
 #include <QTextStream>
 
@@ -36,7 +37,10 @@ QString ListPackages(const QList<PackageInfo> &packages)
             << "  Version: " << p.version << '\n'
             << "  Design-only: " << (p.designOnly ? "yes" : "no") << '\n'
             << "  Requires: " << p.requiredRuntime << '\n'
-            << "  Units: " << p.units.join(QLatin1String(", ")) << '\n';
+            << "  Units: " << p.units.join(QLatin1String(", ")) << '\n'
+            << "  Version block:" << '\n';
+        for (auto it = p.versionInfo.begin(); it != p.versionInfo.end(); ++it)
+            out << "    " << it.key() << ": " << VersionValueText(it.value()) << '\n';
     }
     return text;
 }

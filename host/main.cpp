@@ -15,20 +15,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
 
-// --list and --help must work without a display, so they get no GUI at all.
-bool needsNoDisplay(int argc, char *argv[])
+bool hasOption(int argc, char *argv[], std::initializer_list<const char *> options)
 {
     for (int i = 1; i < argc; ++i) {
-        for (const char *option : {"--list", "--help", "-h", "--help-all", "--version", "-v"}) {
-            if (std::strcmp(argv[i], option) == 0)
+        for (const char *option : options) {
+            const size_t length = std::strlen(option);
+            if (std::strncmp(argv[i], option, length) == 0 && (argv[i][length] == 0 || argv[i][length] == '='))
                 return true;
         }
     }
     return false;
+}
+
+bool displayAvailable()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+           || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// --list and --help must work without a display, so they get no GUI at all;
+// nor does --execute without one, so that it can still say what is wrong.
+bool needsNoDisplay(int argc, char *argv[])
+{
+    return hasOption(argc, argv, {"--list", "--help", "-h", "--help-all", "--version", "-v"})
+           || (hasOption(argc, argv, {"--execute"}) && !displayAvailable());
 }
 
 void report(const QString &message)
@@ -131,6 +146,12 @@ int main(int argc, char *argv[])
         if (!expert) {
             report(QStringLiteral("no expert with the ID \"%1\"; the registered IDs are: %2").arg(id, knownIds()));
             return 2;
+        }
+        if (!qobject_cast<QApplication *>(app.get())) {
+            report(QStringLiteral("the expert \"%1\" needs a display to run; none is set (DISPLAY, "
+                                  "WAYLAND_DISPLAY or QT_QPA_PLATFORM)")
+                       .arg(id));
+            return 1;
         }
         // Run from a terminal or a script: the failure goes to stderr and the
         // exit status, not into a message box that someone must close.

@@ -2,29 +2,11 @@
 
 #include "packageloader.h"
 #include "ui_packagesdialog.h"
+#include "versionblock.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
 
 namespace {
-
-QString jsonText(const QJsonValue &value)
-{
-    if (value.isArray()) {
-        QStringList parts;
-        for (const QJsonValue &v : value.toArray())
-            parts.append(jsonText(v));
-        return parts.join(QLatin1String(", "));
-    }
-    if (value.isObject()) {
-        QStringList parts;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            parts.append(QStringLiteral("%1 %2").arg(it.key(), jsonText(it.value())));
-        return parts.join(QLatin1String(", "));
-    }
-    return value.toVariant().toString();
-}
 
 void addRow(QTreeWidgetItem *parent, const QString &name, const QString &value)
 {
@@ -50,7 +32,7 @@ PackagesDialog::PackagesDialog(const QList<PackageInfo> &packages, QWidget *pare
         addRow(item, tr("Units"), p.units.join(QLatin1String(", ")));
         auto *block = new QTreeWidgetItem(item, {tr("Version block")});
         for (auto it = p.versionInfo.begin(); it != p.versionInfo.end(); ++it)
-            addRow(block, it.key(), jsonText(it.value()));
+            addRow(block, it.key(), VersionValueText(it.value()));
     }
     // Expanded first, so that the names of the version block count too.
     ui->packageTree->expandAll();

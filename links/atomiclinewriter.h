@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -8,6 +10,9 @@
 
 // Writes a file of CR LF-ended lines so that it is either fully replaced or
 // left as it was: a temporary file beside it, renamed over it on commit().
+// A file that is there already keeps its owner, group and mode, and one that
+// is read-only is refused, for root as for anyone. A symlink is written
+// through to its target.
 class AtomicLineWriter
 {
 public:
@@ -18,16 +23,32 @@ public:
     void endLine();
 
     // On failure returns false with a message naming the file and the reason.
-    bool commit(QString *error);
+    // The file is in place once this returns true; *warning is then set when
+    // the folder could not be synced, so the rename may not survive a crash.
+    bool commit(QString *error, QString *warning = nullptr);
+
+    // The written file, as stamped after commit().
+    const FileStamp &stamp() const { return m_stamp; }
 
 private:
+    bool checkExistingFile();
     bool writeBuffer();
     bool writeAll(const char *data, qsizetype size);
+    bool keepOwnerAndMode();
+    void stampWrittenFile(struct stat *written);
     void fail(const QString &reason);
 
     QString m_fileName;
+    QString m_target;
     QSaveFile m_file;
     QByteArray m_buffer;
     qsizetype m_used = 0;
     QString m_failure;
+    bool m_existed = false;
+    struct stat m_existing {};
+    quint64 m_digest = 0;
+    FileStamp m_stamp;
 };
+
+// The message for a failed save of `fileName`.
+QString SaveError(const QString &fileName, const QString &reason);

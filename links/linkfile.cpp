@@ -1,10 +1,8 @@
 #include "linkfile.h"
 
 #include "atomiclinewriter.h"
+#include "linkstore.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 #include <string>
@@ -23,49 +21,6 @@ namespace {
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr char Separator = '|';
 
-QString readError(const QString &fileName, const QString &reason)
-{
-    return QStringLiteral("Could not read the links file \"%1\": %2.")
-        .arg(QDir::toNativeSeparators(fileName), reason);
-}
-
-bool saveLines(const QString &fileName, const ByteStringList &lines, bool utf8Bom, QString *error)
-{
-    AtomicLineWriter writer(fileName);
-    if (utf8Bom)
-        writer.add(Utf8Bom);
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        writer.add(lines.at(i));
-        writer.endLine();
-    }
-    return writer.commit(error);
-}
-
-bool createDefaultFile(const QString &fileName, QString *error)
-{
-    LinkEntries defaults;
-    for (const DefaultLink &link : DefaultLinks) {
-        defaults.descriptions.append(link.description);
-        defaults.urls.append(link.url);
-    }
-    return SaveLinkEntries(fileName, defaults.descriptions, defaults.urls, false, error);
-}
-
-bool readWholeFile(const QString &fileName, QByteArray *bytes, QString *error)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = readError(fileName, file.errorString());
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = readError(fileName, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string_view AnchorLink()
@@ -76,8 +31,11 @@ std::string_view AnchorLink()
     return anchor;
 }
 
-ByteStringList SplitLines(const QByteArray &bytes, qsizetype start)
+ByteStringList SplitLines(const QByteArray &bytes, qsizetype start, LinkEncoding *encoding)
 {
+    // Line ends are ASCII and never inside a UTF-8 sequence, so the file is
+    // UTF-8 exactly when every line is.
+    bool utf8 = true;
     ByteStringList lines(bytes);
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
@@ -93,36 +51,35 @@ ByteStringList SplitLines(const QByteArray &bytes, qsizetype start)
         const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(nextLf - p)));
         const char *lineEnd = cr ? cr : nextLf;
         lines.appendSlice(p - begin, lineEnd - p);
+        if (encoding && utf8)
+            utf8 = DetectLinkEncoding({p, size_t(lineEnd - p)}) == LinkEncoding::Utf8;
         p = lineEnd;
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
             ++p;
     }
+    if (encoding)
+        *encoding = utf8 ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
     return lines;
 }
 
-bool LoadLinks(const QString &fileName, LinkEntries *entries, QString *error)
+bool ParseLinks(QByteArray bytes, LinkEntries *entries, ByteStringList *repairedLines)
 {
-    if (!QFileInfo::exists(fileName) && !createDefaultFile(fileName, error))
-        return false;
-
-    QByteArray bytes;
-    if (!readWholeFile(fileName, &bytes, error))
-        return false;
-
     const bool utf8Bom = bytes.startsWith(QByteArray::fromRawData(Utf8Bom.data(), qsizetype(Utf8Bom.size())));
-    ByteStringList lines = SplitLines(bytes, utf8Bom ? qsizetype(Utf8Bom.size()) : 0);
+    LinkEncoding encoding = LinkEncoding::Utf8;
+    ByteStringList lines = SplitLines(bytes, utf8Bom ? qsizetype(Utf8Bom.size()) : 0, &encoding);
 
-    if (lines.count() > 0 && lines.at(0) != AnchorLink()) {
+    const bool repair = lines.count() > 0 && lines.at(0) != AnchorLink();
+    if (repair)
         lines.insert(0, AnchorLink());
-        if (!saveLines(fileName, lines, utf8Bom, error))
-            return false;
-    }
 
-    LinkEntries loaded{ByteStringList(bytes), ByteStringList(bytes), utf8Bom};
-    loaded.descriptions.reserve(lines.count());
-    loaded.urls.reserve(lines.count());
+    LinkEntries loaded{ByteStringList(bytes), ByteStringList(bytes), utf8Bom, encoding, {}};
+    // Room for the edits of a session, so that an insert does not move
+    // every entry to a new block.
+    const qsizetype room = lines.count() + lines.count() / 16 + 64;
+    loaded.descriptions.reserve(room);
+    loaded.urls.reserve(room);
     for (qsizetype i = 0; i < lines.count(); ++i) {
         const std::string_view line = lines.at(i);
         const size_t separator = line.find(Separator);
@@ -135,12 +92,49 @@ bool LoadLinks(const QString &fileName, LinkEntries *entries, QString *error)
         }
     }
     *entries = std::move(loaded);
-    return true;
+    if (repair && repairedLines)
+        *repairedLines = std::move(lines);
+    return repair;
+}
+
+void WriteLines(AtomicLineWriter *writer, const ByteStringList &lines, bool utf8Bom)
+{
+    if (utf8Bom)
+        writer->add(Utf8Bom);
+    for (qsizetype i = 0; i < lines.count(); ++i) {
+        writer->add(lines.at(i));
+        writer->endLine();
+    }
+}
+
+void WriteLinkEntries(AtomicLineWriter *writer, const LinkEntries &entries)
+{
+    if (entries.utf8Bom)
+        writer->add(Utf8Bom);
+    for (qsizetype i = 0; i < entries.urls.count(); ++i) {
+        writer->add(entries.descriptions.at(i));
+        writer->add("|");
+        writer->add(entries.urls.at(i));
+        writer->endLine();
+    }
+}
+
+bool LoadLinks(const QString &fileName, LinkEntries *entries, QString *error)
+{
+    LinkStore store(fileName);
+    return store.load(entries, error);
 }
 
 bool SaveLinkEntries(const QString &fileName, const ByteStringList &descriptions, const ByteStringList &urls,
                      bool utf8Bom, QString *error)
 {
+    LinkFileLock lock(fileName);
+    QString reason;
+    if (!lock.lock(&reason)) {
+        if (error)
+            *error = SaveError(fileName, reason);
+        return false;
+    }
     AtomicLineWriter writer(fileName);
     if (utf8Bom)
         writer.add(Utf8Bom);
@@ -150,5 +144,14 @@ bool SaveLinkEntries(const QString &fileName, const ByteStringList &descriptions
         writer.add(urls.at(i));
         writer.endLine();
     }
-    return writer.commit(error);
+    QString warning;
+    if (!writer.commit(error, &warning))
+        return false;
+    // The file is replaced; say so when it may not last.
+    if (!warning.isEmpty()) {
+        if (error)
+            *error = warning;
+        return false;
+    }
+    return true;
 }

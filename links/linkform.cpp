@@ -120,6 +120,12 @@ void TLinkForm::FormCreate()
     LinkEntries entries;
     if (!LoadLinks(LinkFileName, &entries, &m_loadError))
         return;
+    // Until the list can be shown read-only, links that cannot be saved are
+    // not shown for editing.
+    if (!entries.readOnlyReason.isEmpty()) {
+        m_loadError = entries.readOnlyReason;
+        return;
+    }
     m_links->reset(std::move(entries));
     m_selection->select(0);
 }

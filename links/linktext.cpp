@@ -1,5 +1,9 @@
 #include "linktext.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five codes it
@@ -26,6 +30,16 @@ bool isValidUtf8(std::string_view bytes)
 {
     size_t i = 0;
     while (i < bytes.size()) {
+        // Whole files are checked too: skip plain ASCII 32 bytes at a time.
+        while (bytes.size() - i >= 32) {
+            quint64 words[4];
+            std::memcpy(words, bytes.data() + i, 32);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)
+                break;
+            i += 32;
+        }
+        if (i == bytes.size())
+            break;
         const auto lead = static_cast<unsigned char>(bytes[i]);
         size_t length = 0;
         char32_t minimum = 0;
@@ -65,6 +79,45 @@ QString DecodeLinkText(std::string_view bytes)
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     return decodeCp1252(bytes);
+}
+
+LinkEncoding DetectLinkEncoding(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
+}
+
+bool EncodeLinkText(const QString &text, LinkEncoding encoding, QByteArray *bytes, QString *error)
+{
+    if (encoding == LinkEncoding::Utf8) {
+        *bytes = text.toUtf8();
+        return true;
+    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        char byte = 0;
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            byte = char(code);
+        } else {
+            const auto *const found = std::find(std::begin(Cp1252High), std::end(Cp1252High), code);
+            if (found == std::end(Cp1252High)) {
+                // A surrogate pair is one character to the user.
+                const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                                  && text.at(i + 1).isLowSurrogate();
+                const char32_t ucs4 = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : char32_t(code);
+                if (error)
+                    *error = QStringLiteral("The character \"%1\" (U+%2) cannot be written to this links file: "
+                                            "the file is in Windows-1252, which has no such character.")
+                                 .arg(text.mid(i, pair ? 2 : 1),
+                                      QString::number(uint(ucs4), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+                return false;
+            }
+            byte = char(0x80 + (found - std::begin(Cp1252High)));
+        }
+        out.data()[i] = byte;
+    }
+    *bytes = out;
+    return true;
 }
 
 QByteArray EncodeLinkText(const QString &text)

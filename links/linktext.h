@@ -7,6 +7,18 @@
 
 // The links file holds bytes, not text. For display, a value that is valid
 // UTF-8 is read as UTF-8 and anything else as Windows-1252, the code page such
-// files were first written in. What the user types is stored as UTF-8.
+// files were first written in.
 QString DecodeLinkText(std::string_view bytes);
+
+// A whole file is one or the other: one that is not valid UTF-8 throughout is
+// a Windows-1252 file, and what is typed into it must be Windows-1252 too.
+enum class LinkEncoding { Utf8, Windows1252 };
+
+LinkEncoding DetectLinkEncoding(std::string_view bytes);
+
+// The bytes for `text` in `encoding`. False, with a message naming the first
+// character that has no Windows-1252 byte, when it cannot be written so.
+bool EncodeLinkText(const QString &text, LinkEncoding encoding, QByteArray *bytes, QString *error);
+
+// As UTF-8.
 QByteArray EncodeLinkText(const QString &text);

@@ -1,5 +1,6 @@
 #include "packageloader.h"
 
+#include "elfcheck.h"
 #include "expertregistry.h"
 #include "packageintf.h"
 
@@ -107,6 +108,11 @@ bool PackageLoader::load(const QString &fileName, QString *error, QStringList *n
         if (loaded->info.fileName == key)
             return fail(QStringLiteral("this package is already loaded"));
     }
+    // The dynamic loader trusts the file: a truncated one kills the host.
+    bool isElf = false;
+    QString damage;
+    if (!CheckElfFile(key, &isElf, &damage))
+        return fail(isElf ? QStringLiteral("damaged package: %1").arg(damage) : damage);
 
     auto package = std::make_unique<Package>();
     package->info.fileName = key;

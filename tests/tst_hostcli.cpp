@@ -29,7 +29,23 @@ QString packageListing(const QString &file)
                           "  Version: 1.0.0.0\n"
                           "  Design-only: yes\n"
                           "  Requires: hostrt\n"
-                          "  Units: LinkDialog, linkexpert, exp_reg\n")
+                          "  Units: LinkDialog, linkexpert, exp_reg\n"
+                          "  Version block:\n"
+                          "    Comments: \n"
+                          "    CompanyName: Vandrell\n"
+                          "    FileDescription: Vandrell's Tolvane Expert\n"
+                          "    FileOS: Win32\n"
+                          "    FileType: Application\n"
+                          "    FileVersion: 1.0.0.0\n"
+                          "    FileVersionNumber: 1, 0, 0, 0\n"
+                          "    InternalName: \n"
+                          "    LegalCopyright: Copyright © 1998 Vandrell\n"
+                          "    LegalTrademarks: \n"
+                          "    OriginalFilename: \n"
+                          "    ProductName: Vandrell's Tolvane Expert\n"
+                          "    ProductVersion: 1.0.0.0\n"
+                          "    ProductVersionNumber: 1, 0, 0, 0\n"
+                          "    Translation: CodePage 1252, Language 1033\n")
         .arg(file);
 }
 
@@ -63,7 +79,9 @@ private Q_SLOTS:
     void listReportsBadNamedPackage();
     void badPackageInFolderIsSkipped();
     void duplicateExpertIdIsReported();
+    void executeUnknownId_data();
     void executeUnknownId();
+    void executeWithoutDisplay();
     void executeRunsOnceThenExits();
     void executeReportsFailure_data();
     void executeReportsFailure();
@@ -171,10 +189,19 @@ void TestHostCommandLine::badPackageInFolderIsSkipped()
     const QString good = m_dir->filePath(QStringLiteral("packages/VdLinksExpert.so"));
     QVERIFY(QFile::copy(RealPackage, good));
     QVERIFY(QFile::rename(textFile(), m_dir->filePath(QStringLiteral("packages/broken.so"))));
+    // Loading a package cut short inside its loaded part would kill the host.
+    QFile real(RealPackage);
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    QFile cut(m_dir->filePath(QStringLiteral("packages/Cut.so")));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    QCOMPARE(cut.write(real.read(20 * 1024)), qint64(20 * 1024));
+    cut.close();
 
     const Run r = run({QStringLiteral("--list")}, false, host);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(m_dir->filePath(QStringLiteral("packages/broken.so: not a loadable library"))),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(m_dir->filePath(QStringLiteral("packages/Cut.so: damaged package: loadable segment "))),
              qPrintable(r.err));
     const QString canonicalGood = QFileInfo(good).canonicalFilePath();
     QCOMPARE(r.out, packageListing(canonicalGood) + expertListing(canonicalGood));
@@ -195,13 +222,33 @@ void TestHostCommandLine::duplicateExpertIdIsReported()
     QVERIFY(r.out.contains(QLatin1String("Expert Test.Extra\n")));
 }
 
+void TestHostCommandLine::executeUnknownId_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::newRow("with a display") << true;
+    QTest::newRow("without one") << false;
+}
+
 void TestHostCommandLine::executeUnknownId()
 {
-    const Run r = run({QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"), QStringLiteral("Nope")});
+    QFETCH(bool, display);
+    const Run r = run({QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"), QStringLiteral("Nope")},
+                      display);
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(),
              QStringLiteral("tolvane-host: no expert with the ID \"Nope\"; the registered IDs are: "
                             "VandrellTolvane.Expert"));
+}
+
+void TestHostCommandLine::executeWithoutDisplay()
+{
+    const Run r = run({QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"),
+                       QStringLiteral("VandrellTolvane.Expert")},
+                      false);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(),
+             QStringLiteral("tolvane-host: the expert \"VandrellTolvane.Expert\" needs a display to run; none is set "
+                            "(DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)"));
 }
 
 void TestHostCommandLine::executeRunsOnceThenExits()

@@ -2,11 +2,16 @@
 // leaves a torn or lost file.
 #include "linkfile.h"
 #include "linkfiles.h"
+#include "linkstore.h"
+#include "safefileread.h"
+#include "unprivileged.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ByteList = QList<QByteArray>;
@@ -46,6 +51,13 @@ private Q_SLOTS:
     void failedLoadNamesFileAndReason_data();
     void failedLoadNamesFileAndReason();
     void saveKeepsSymlinkAndPermissions();
+    void hostileFilesAreRefusedUntouched_data();
+    void hostileFilesAreRefusedUntouched();
+    void unwritableRepairStillShowsTheLinks();
+    void folderSyncFailureIsReported();
+    void saveKeepsOwnerGroupAndMode_data();
+    void saveKeepsOwnerGroupAndMode();
+    void staleTemporaryFilesAreRemovedUnderTheLock();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -193,15 +205,21 @@ void TestLinkStore::failedSaveKeepsPreviousContent_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("disk full") << QStringLiteral("limit") << QStringLiteral("File too large");
-    QTest::newRow("folder in the file's place") << QStringLiteral("folder") << QString();
-    QTest::newRow("read-only folder") << QStringLiteral("readonly") << QStringLiteral("Permission denied");
+    QTest::newRow("disk full") << QStringLiteral("limit") << QStringLiteral(": File too large.");
+    QTest::newRow("folder in the file's place") << QStringLiteral("folder")
+                                                << QStringLiteral(": it is a folder, not a file.");
+    QTest::newRow("read-only folder") << QStringLiteral("readonly")
+                                      << QStringLiteral(": its folder \"%1\" is read-only (Permission denied).");
+    QTest::newRow("read-only file") << QStringLiteral("readonlyfile")
+                                    << QStringLiteral(": the file is read-only (mode 0444).");
 }
 
 void TestLinkStore::failedSaveKeepsPreviousContent()
 {
     QFETCH(QString, how);
     QFETCH(QString, reason);
+    if (reason.contains(QLatin1String("%1")))
+        reason = reason.arg(m_dir->path());
 
     const QByteArray before = anchor() + "\r\nold|http://old/\r\n";
     ByteStringList descriptions;
@@ -211,51 +229,50 @@ void TestLinkStore::failedSaveKeepsPreviousContent()
         urls.append("http://a.new.url/");
     }
 
-    QString target = m_fileName;
     if (how == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(m_fileName + QStringLiteral("/inner")));
     } else {
         QVERIFY(writeAll(m_fileName, before));
     }
-    if (how == QLatin1String("readonly")) {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
+    // Run as nobody, so that permissions hold even when the tests run as root.
+    QVERIFY(GiveToUnprivilegedUser(m_dir->path()));
+    if (how == QLatin1String("readonly"))
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
-    }
+    if (how == QLatin1String("readonlyfile"))
+        QVERIFY(QFile::setPermissions(m_fileName, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
-    QString error;
-    bool saved = false;
-    {
+    const QString error = RunUnprivileged([&] {
         std::unique_ptr<FileSizeLimit> limit;
         if (how == QLatin1String("limit"))
             limit = std::make_unique<FileSizeLimit>(4096);
-        saved = SaveLinkEntries(target, descriptions, urls, false, &error);
-    }
+        QString message;
+        return SaveLinkEntries(m_fileName, descriptions, urls, false, &message) ? QStringLiteral("saved") : message;
+    });
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QVERIFY(!saved);
-    QVERIFY2(error.contains(m_fileName), qPrintable(error));
-    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(error, QStringLiteral("Could not save the links file \"%1\"").arg(m_fileName) + reason);
     if (how == QLatin1String("folder"))
         QVERIFY(QFileInfo(m_fileName).isDir());
     else
         QCOMPARE(readAll(m_fileName), before);
-    // No temporary file is left behind.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-             how == QLatin1String("folder") ? QStringList() : QStringList{QStringLiteral("VdTolvane.dat")});
+    // No temporary file is left behind, nor the lock.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), how == QLatin1String("folder") ? QStringList() : QStringList{QStringLiteral("VdTolvane.dat")});
 }
 
 void TestLinkStore::failedLoadNamesFileAndReason_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("missing folder") << QStringLiteral("nofolder");
-    QTest::newRow("folder in the file's place") << QStringLiteral("folder");
-    QTest::newRow("disk full while creating") << QStringLiteral("limit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << QStringLiteral("nofolder") << QStringLiteral("/missing\" does not exist.");
+    QTest::newRow("folder in the file's place") << QStringLiteral("folder")
+                                                << QStringLiteral("it is a folder, not a file.");
+    QTest::newRow("disk full while creating") << QStringLiteral("limit") << QStringLiteral("File too large.");
 }
 
 void TestLinkStore::failedLoadNamesFileAndReason()
 {
     QFETCH(QString, how);
+    QFETCH(QString, reason);
     QString fileName = m_fileName;
     if (how == QLatin1String("nofolder"))
         fileName = m_dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
@@ -268,12 +285,14 @@ void TestLinkStore::failedLoadNamesFileAndReason()
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (how == QLatin1String("limit"))
-            limit = std::make_unique<FileSizeLimit>(64);
+            limit = std::make_unique<FileSizeLimit>(200); // room for the lock file, not the defaults
         loaded = LoadLinks(fileName, &entries, &error);
     }
     QVERIFY(!loaded);
-    QVERIFY2(error.contains(QLatin1Char('"') + fileName + QLatin1Char('"')), qPrintable(error));
-    QVERIFY2(error.indexOf(QLatin1String(": "), error.indexOf(fileName)) > 0, qPrintable(error));
+    QVERIFY2(error.startsWith(QLatin1String(how == QLatin1String("folder") ? "Could not read" : "Could not save")
+                              + QStringLiteral(" the links file \"%1\": ").arg(fileName)),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(reason), qPrintable(error));
     if (how == QLatin1String("limit"))
         QVERIFY(!QFileInfo::exists(fileName)); // no torn default file left behind
 }
@@ -296,6 +315,186 @@ void TestLinkStore::saveKeepsSymlinkAndPermissions()
     QCOMPARE(readAll(real), QByteArray("d|u\r\n"));
     const QFile::Permissions forCurrentUser = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     QCOMPARE(QFile::permissions(real) & ~forCurrentUser, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+void TestLinkStore::hostileFilesAreRefusedUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO: no wait for a writer") << QStringLiteral("fifo")
+                                               << QStringLiteral("it is a pipe (FIFO), not a regular file.");
+    QTest::newRow("symlink to /dev/zero: no endless read") << QStringLiteral("zero")
+                                                            << QStringLiteral("it is a device, not a regular file.");
+    QTest::newRow("sparse file above the limit: refused unread")
+        << QStringLiteral("sparse") << QStringLiteral("it is 2048 MiB, more than the 256 MiB a links file may have.");
+    QTest::newRow("dangling symlink: nothing created through it")
+        << QStringLiteral("dangling") << QStringLiteral("it is a symbolic link to a file that does not exist.");
+}
+
+void TestLinkStore::hostileFilesAreRefusedUntouched()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QByteArray path = QFile::encodeName(m_fileName);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_fileName));
+    } else if (kind == QLatin1String("sparse")) {
+        QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
+        QCOMPARE(::truncate(path.constData(), off_t(2048) * 1024 * 1024), 0);
+    } else {
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone.dat")), m_fileName));
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+
+    LinkEntries entries;
+    QString error;
+    QVERIFY(!LoadLinks(m_fileName, &entries, &error));
+    QCOMPARE(error, QStringLiteral("Could not read the links file \"%1\": ").arg(m_fileName) + reason);
+
+    struct stat after {};
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_blocks, before.st_blocks);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone.dat"))));
+}
+
+void TestLinkStore::unwritableRepairStillShowsTheLinks()
+{
+    const QByteArray content = "x|http://x/\r\ny|http://y/\r\n";
+    QVERIFY(writeAll(m_fileName, content));
+    QVERIFY(GiveToUnprivilegedUser(m_dir->path()));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+
+    const QString result = RunUnprivileged([&] {
+        LinkEntries entries;
+        QString error;
+        if (!LoadLinks(m_fileName, &entries, &error))
+            return QStringLiteral("failed: ") + error;
+        QStringList shown;
+        for (qsizetype i = 0; i < entries.urls.count(); ++i)
+            shown.append(QString::fromUtf8(entries.urls.at(i).data(), qsizetype(entries.urls.at(i).size())));
+        return shown.join(QLatin1Char(' ')) + QLatin1Char('\n') + entries.readOnlyReason;
+    });
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString anchorUrl = QString::fromUtf8(anchor().mid(anchor().indexOf('|') + 1));
+    QCOMPARE(result, anchorUrl + QStringLiteral(" http://x/ http://y/\nCould not save the links file \"%1\": its "
+                                                "folder \"%2\" is read-only (Permission denied).")
+                                     .arg(m_fileName, m_dir->path()));
+    QCOMPARE(readAll(m_fileName), content);
+}
+
+void TestLinkStore::folderSyncFailureIsReported()
+{
+    // A folder one may write into but not open: the rename works, its sync
+    // cannot, and the save must say so.
+    QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
+    QVERIFY(GiveToUnprivilegedUser(m_dir->path()));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::WriteOwner | QFile::ExeOwner));
+    ByteStringList descriptions;
+    ByteStringList urls;
+    descriptions.append("d");
+    urls.append("u");
+    const QString error = RunUnprivileged([&] {
+        QString message;
+        return SaveLinkEntries(m_fileName, descriptions, urls, false, &message) ? QStringLiteral("saved") : message;
+    });
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(error, QStringLiteral("The links file \"%1\" was saved, but its folder \"%2\" could not be synced "
+                                   "(Permission denied): the change may not survive a system crash.")
+                        .arg(m_fileName, m_dir->path()));
+    QCOMPARE(readAll(m_fileName), QByteArray("d|u\r\n"));
+}
+
+void TestLinkStore::saveKeepsOwnerGroupAndMode_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("0600: the owner's alone") << 0600u << true;
+    QTest::newRow("0640") << 0640u << true;
+    QTest::newRow("2664: setgid kept") << 02664u << true;
+    QTest::newRow("0444: read-only, refused") << 0444u << false;
+    QTest::newRow("0400: read-only, refused") << 0400u << false;
+}
+
+void TestLinkStore::saveKeepsOwnerGroupAndMode()
+{
+    QFETCH(uint, mode);
+    QFETCH(bool, writable);
+    // Saving someone else's file is what root does; others cannot.
+    if (::geteuid() != 0)
+        QSKIP("needs root, to save a file owned by another user");
+
+    const QByteArray before = anchor() + "\r\n";
+    QVERIFY(writeAll(m_fileName, before));
+    const QByteArray path = QFile::encodeName(m_fileName);
+    QCOMPARE(::chown(path.constData(), UnprivilegedUser(), UnprivilegedGroup()), 0);
+    QCOMPARE(::chmod(path.constData(), mode), 0);
+
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Insert;
+    edit.row = 1;
+    edit.after = {std::string(DefaultLinks[0].description), std::string(DefaultLinks[0].url)};
+    edit.line = {"new", "http://new/"};
+    LinkCommit result;
+    const bool saved = store.commit(edit, &entries, &result, &error);
+
+    struct stat status {};
+    QCOMPARE(::stat(path.constData(), &status), 0);
+    QCOMPARE(status.st_uid, UnprivilegedUser());
+    QCOMPARE(status.st_gid, UnprivilegedGroup());
+    QCOMPARE(uint(status.st_mode & 07777), mode);
+    if (writable) {
+        QVERIFY2(saved && result.applied, qPrintable(error));
+        QCOMPARE(readAll(m_fileName), before + "new|http://new/\r\n");
+    } else {
+        QVERIFY(!saved);
+        QCOMPARE(error, QStringLiteral("Could not save the links file \"%1\": the file is read-only (mode %2).")
+                            .arg(m_fileName)
+                            .arg(mode, 4, 8, QLatin1Char('0')));
+        QCOMPARE(readAll(m_fileName), before);
+        QCOMPARE(entries.urls.count(), 1);
+    }
+}
+
+void TestLinkStore::staleTemporaryFilesAreRemovedUnderTheLock()
+{
+    QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
+    const QStringList stale = {QStringLiteral("VdTolvane.dat.aB3xYz"), QStringLiteral("VdTolvane.dat.000000")};
+    const QStringList kept = {QStringLiteral("VdTolvane.dat.backup"), QStringLiteral("VdTolvane.dat.old"),
+                              QStringLiteral("VdTolvane.dat.aB3xYz7"), QStringLiteral("Other.dat.aB3xYz")};
+    for (const QString &name : stale + kept)
+        QVERIFY(writeAll(m_dir->filePath(name), "x"));
+    // A link by that name is not ours to remove, nor what it points to.
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("Other.dat.aB3xYz")),
+                        m_dir->filePath(QStringLiteral("VdTolvane.dat.LINK01"))));
+
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Insert;
+    edit.atEnd = true;
+    edit.row = 1;
+    edit.line = {"d", "u"};
+    LinkCommit result;
+    QVERIFY2(store.commit(edit, &entries, &result, &error), qPrintable(error));
+
+    QStringList expected = kept + QStringList{QStringLiteral("VdTolvane.dat"), QStringLiteral("VdTolvane.dat.LINK01")};
+    expected.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                           QDir::Name),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)

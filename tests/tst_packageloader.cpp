@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <utility>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,6 +172,12 @@ void TestPackageLoader::refusesBadPackages_data()
     QTest::newRow("missing entry point")
         << TestPackage("tp_nofinalize") << QStringLiteral("not a package: it does not export Finalize")
         << QStringList();
+    QTest::newRow("truncated inside its loaded part")
+        << QStringLiteral("truncated.so")
+        << QStringLiteral("damaged package: loadable segment") << QStringList();
+    QTest::newRow("truncated inside its program headers")
+        << QStringLiteral("stub.so") << QStringLiteral("damaged package: its program headers end at byte")
+        << QStringList();
     QTest::newRow("initialisation throws")
         << TestPackage("tp_initfails") << QStringLiteral("its initialisation failed: beta could not start")
         << prefixed("tp_initfails", {QStringLiteral("init alpha"), QStringLiteral("final alpha")});
@@ -186,6 +193,15 @@ void TestPackageLoader::refusesBadPackages()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("This is a text file, not a library.\n");
     text.close();
+    // The real package cut short, as a broken copy or download leaves it.
+    QFile real(QStringLiteral(VDLINKSEXPERT_PATH));
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    const QByteArray whole = real.readAll();
+    for (const auto &[name, size] : {std::pair{"truncated.so", 20 * 1024}, std::pair{"stub.so", 100}}) {
+        QFile cut(m_dir->filePath(QLatin1String(name)));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.left(size));
+    }
     const QString path = QFileInfo(fileName).isAbsolute() ? fileName : m_dir->filePath(fileName);
 
     PackageLoader loader;

@@ -1,0 +1,151 @@
+#include "linkedits.h"
+
+#include "linktext.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+std::string_view view(const std::string &s)
+{
+    return {s.data(), s.size()};
+}
+
+bool isLine(const LinkEntries &entries, qsizetype i, const LinkLine &line)
+{
+    return entries.descriptions.at(i) == view(line.description) && entries.urls.at(i) == view(line.url);
+}
+
+// The row of `line` nearest to `row`, from `first` on; one with `above` just
+// above it is preferred when `preferAbove`. -1 when there is none.
+int findLine(const LinkEntries &entries, const LinkLine &line, int row, int first, const LinkLine *preferAbove)
+{
+    // Most often the list is the one the edit was made on: its row is right.
+    if (row >= first && row < entries.urls.count() && isLine(entries, row, line)
+        && (!preferAbove || (row > 0 && isLine(entries, row - 1, *preferAbove))))
+        return row;
+    int best = -1;
+    bool bestAbove = false;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (qsizetype i = first; i < entries.urls.count(); ++i) {
+        if (!isLine(entries, i, line))
+            continue;
+        const bool above = preferAbove && i > 0 && isLine(entries, i - 1, *preferAbove);
+        const long distance = std::labs(long(i) - long(row));
+        if ((above && !bestAbove) || (above == bestAbove && distance < bestDistance)) {
+            best = int(i);
+            bestAbove = above;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString describe(const LinkLine &line)
+{
+    return QStringLiteral("\"%1\" (%2)").arg(DecodeLinkText(line.description), DecodeLinkText(line.url));
+}
+
+// A value the file cannot hold as one entry.
+bool breaksTheFile(const LinkLine &line)
+{
+    return line.description.find_first_of("|\r\n") != std::string::npos
+           || line.url.find_first_of("\r\n") != std::string::npos;
+}
+
+void removeRow(LinkEntries *entries, int row)
+{
+    entries->descriptions.removeAt(row);
+    entries->urls.removeAt(row);
+}
+
+void insertRow(LinkEntries *entries, int row, const LinkLine &line)
+{
+    entries->descriptions.insert(row, view(line.description));
+    entries->urls.insert(row, view(line.url));
+}
+
+} // namespace
+
+LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason)
+{
+    const auto refuse = [&](const QString &why) {
+        *reason = why;
+        return LinkEditOutcome::Refused;
+    };
+    const auto gone = [&] {
+        *reason = QStringLiteral("The link %1 no longer exists in the links file; another program changed or "
+                                 "removed it.")
+                      .arg(describe(edit.line));
+        return LinkEditOutcome::Gone;
+    };
+    const int count = int(entries->urls.count());
+
+    switch (edit.kind) {
+    case LinkEdit::Kind::Insert: {
+        if (breaksTheFile(edit.line))
+            return refuse(QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
+        const int after = edit.row > 0 ? findLine(*entries, edit.after, edit.row - 1, 0, nullptr) : -1;
+        const int row = edit.atEnd ? count : edit.row <= 0 ? 0 : after >= 0 ? after + 1 : count;
+        insertRow(entries, row, edit.line);
+        *place = {row, after >= 0 && after < row ? after : -1};
+        return LinkEditOutcome::Applied;
+    }
+    case LinkEdit::Kind::Remove: {
+        // The anchor on top stays; anything else there (an insert made
+        // without a selection, taken back) may go.
+        const bool anchorOnTop = count > 0 && entries->descriptions.at(0) == AnchorLink().substr(0, AnchorLink().find('|'))
+                                 && entries->urls.at(0) == AnchorLink().substr(AnchorLink().find('|') + 1);
+        const int row = findLine(*entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
+        if (row < 0)
+            return gone();
+        removeRow(entries, row);
+        *place = {row, -1};
+        return LinkEditOutcome::Applied;
+    }
+    case LinkEdit::Kind::Replace: {
+        if (breaksTheFile(edit.replacement))
+            return refuse(QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
+        const int row = findLine(*entries, edit.line, edit.row, 1, nullptr);
+        if (row < 0)
+            return gone();
+        removeRow(entries, row);
+        insertRow(entries, row, edit.replacement);
+        *place = {row, row};
+        return LinkEditOutcome::Applied;
+    }
+    case LinkEdit::Kind::Move: {
+        const int row = findLine(*entries, edit.line, edit.row, 1, nullptr);
+        if (row < 0)
+            return gone();
+        const int to = std::clamp(row + edit.delta, 1, count - 1);
+        removeRow(entries, row);
+        insertRow(entries, to, edit.line);
+        *place = {to, to, row};
+        return LinkEditOutcome::Applied;
+    }
+    }
+    return refuse(QStringLiteral("Unknown kind of edit."));
+}
+
+void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)
+{
+    switch (edit.kind) {
+    case LinkEdit::Kind::Insert:
+        removeRow(entries, place.row);
+        break;
+    case LinkEdit::Kind::Remove:
+        insertRow(entries, place.row, edit.line);
+        break;
+    case LinkEdit::Kind::Replace:
+        removeRow(entries, place.row);
+        insertRow(entries, place.row, edit.line);
+        break;
+    case LinkEdit::Kind::Move:
+        removeRow(entries, place.row);
+        insertRow(entries, place.fromRow, edit.line);
+        break;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "linkedit.h"
+#include "linkfile.h"
+
+#include <QString>
+
+// Where an edit landed in a list.
+struct LinkEditPlace
+{
+    int row = -1;       // the row the edited line is at now (for a removal: was at)
+    int selectRow = -1; // the row to select afterwards, -1 for none
+    int fromRow = -1;   // for a move: the row it left
+};
+
+enum class LinkEditOutcome {
+    Applied,
+    Gone,    // the entry it names is not in the list: nothing changed
+    Refused, // it would break the file (a line break in a value, the first entry)
+};
+
+// Applies `edit` to `entries`. The entries it names are found by their bytes,
+// the edit's row choosing among equal lines (and, for a removal, the entry
+// above it), so that an edit made on an older copy of the list lands on the
+// same entry in a newer one. An Insert goes below its `after` entry, at the
+// end when `atEnd` or when that entry is gone, at the top when its row is 0.
+// The anchor entry on top is never removed, the first entry never replaced
+// or moved, and nothing moves onto row 0. Unless Applied, the list is unchanged and *reason says why.
+LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason);
+
+// Takes back an edit that ApplyLinkEdit() applied at `place`, row for row.
+void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place);

@@ -1,0 +1,135 @@
+#include "safefileread.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString notRegular(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a pipe (FIFO), not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+QString tooBig(qint64 size)
+{
+    return QStringLiteral("it is %1 MiB, more than the %2 MiB a links file may have")
+        .arg(size / (1024 * 1024))
+        .arg(MaxLinkFileSize / (1024 * 1024));
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool StatFile(const QString &fileName, struct stat *status)
+{
+    return ::stat(QFile::encodeName(fileName).constData(), status) == 0;
+}
+
+ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const Descriptor file(
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
+        if (errno == ENOENT) {
+            // A dangling symlink is no missing file: creating one would write
+            // through it to wherever it points.
+            struct stat link {};
+            if (::lstat(QFile::encodeName(fileName).constData(), &link) == 0) {
+                *reason = QStringLiteral("it is a symbolic link to a file that does not exist");
+                return ReadOutcome::Failed;
+            }
+            return ReadOutcome::Missing;
+        }
+        *reason = errnoText(errno);
+        return ReadOutcome::Failed;
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        *reason = errnoText(errno);
+        return ReadOutcome::Failed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *reason = notRegular(status.st_mode);
+        return ReadOutcome::Failed;
+    }
+    if (status.st_size > MaxLinkFileSize) {
+        *reason = tooBig(status.st_size);
+        return ReadOutcome::Failed;
+    }
+
+    // Read to its end, which is where fstat() said unless the file grows
+    // meanwhile; only then is the buffer grown, within the limit.
+    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        char probe[4096];
+        const bool full = used == data.size();
+        char *into = full ? probe : data.data() + used;
+        const size_t room = full ? sizeof probe : size_t(data.size() - used);
+        const ssize_t count = ::read(file.get(), into, room);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            *reason = errnoText(errno);
+            return ReadOutcome::Failed;
+        }
+        if (count == 0)
+            break;
+        if (full) {
+            if (data.size() + count > MaxLinkFileSize) {
+                *reason = tooBig(data.size() + count);
+                return ReadOutcome::Failed;
+            }
+            data.append(probe, count);
+        }
+        used += count;
+    }
+    data.resize(used);
+    // Stamped from the descriptor that was read: a rename over the file
+    // meanwhile shows as another inode at the next check.
+    if (::fstat(file.get(), &status) != 0) {
+        *reason = errnoText(errno);
+        return ReadOutcome::Failed;
+    }
+    *stamp = FileStamp::of(status);
+    if (stamp->needsContentCheck)
+        stamp->digest = DigestOf({data.constData(), size_t(data.size())});
+    *bytes = std::move(data);
+    return ReadOutcome::Read;
+}

@@ -1,0 +1,528 @@
+// Saving one edit at a time against a file that others change too: the
+// check against the file's stamp, the edit re-applied by its bytes, the lock
+// shared with another process, and the file's encoding kept.
+#include "linkedits.h"
+#include "linkfile.h"
+#include "linkfiles.h"
+#include "linkstore.h"
+#include "linktext.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ByteList = QList<QByteArray>;
+
+namespace {
+
+LinkLine line(const char *description, const char *url)
+{
+    return {description, url};
+}
+
+LinkLine anchorLine()
+{
+    return {std::string(DefaultLinks[0].description), std::string(DefaultLinks[0].url)};
+}
+
+LinkEdit insertEdit(int row, const LinkLine &after, const LinkLine &added, bool atEnd = false)
+{
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Insert;
+    edit.row = row;
+    edit.after = after;
+    edit.line = added;
+    edit.atEnd = atEnd;
+    return edit;
+}
+
+LinkEdit removeEdit(int row, const LinkLine &removed, const LinkLine &after = {})
+{
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Remove;
+    edit.row = row;
+    edit.line = removed;
+    edit.after = after;
+    return edit;
+}
+
+LinkEdit replaceEdit(int row, const LinkLine &old, const LinkLine &replacement)
+{
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Replace;
+    edit.row = row;
+    edit.line = old;
+    edit.replacement = replacement;
+    return edit;
+}
+
+LinkEdit moveEdit(int row, const LinkLine &moved, int delta)
+{
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Move;
+    edit.row = row;
+    edit.line = moved;
+    edit.delta = delta;
+    return edit;
+}
+
+// "d|u" lines, as the file holds them.
+ByteList lines(const LinkEntries &entries)
+{
+    ByteList result;
+    for (qsizetype i = 0; i < entries.urls.count(); ++i) {
+        const std::string_view d = entries.descriptions.at(i);
+        const std::string_view u = entries.urls.at(i);
+        result.append(QByteArray(d.data(), qsizetype(d.size())) + '|' + QByteArray(u.data(), qsizetype(u.size())));
+    }
+    return result;
+}
+
+LinkEntries entriesOf(const ByteList &fileLines)
+{
+    QByteArray bytes;
+    for (const QByteArray &l : fileLines)
+        bytes += l + "\r\n";
+    LinkEntries entries;
+    ParseLinks(bytes, &entries);
+    return entries;
+}
+
+QByteArray fileOf(const ByteList &fileLines)
+{
+    QByteArray bytes;
+    for (const QByteArray &l : fileLines)
+        bytes += l + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LinkEdit)
+
+class TestLinkCommit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void appliesEditsByTheirBytes_data();
+    void appliesEditsByTheirBytes();
+    void unchangedFileTakesTheCallersList();
+    void changedFileGetsTheEditReapplied_data();
+    void changedFileGetsTheEditReapplied();
+    void goneEntryIsReportedAndNothingChanges();
+    void deletedFileIsRecreatedFromTheList();
+    void sameSizeRewriteWithinOneTickIsSeen();
+    void insertSurvivesAnotherProcessesDelete();
+    void heldLockMakesTheSaveWaitThenFail();
+    void encodingIsKept_data();
+    void encodingIsKept();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_fileName;
+    QByteArray m_a;
+};
+
+void TestLinkCommit::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_fileName = m_dir->filePath(QStringLiteral("VdTolvane.dat"));
+    m_a = anchor();
+}
+
+void TestLinkCommit::appliesEditsByTheirBytes_data()
+{
+    QTest::addColumn<ByteList>("before");
+    QTest::addColumn<LinkEdit>("edit");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<ByteList>("after");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selectRow");
+
+    const QByteArray a = anchor();
+    const LinkLine x = line("x", "http://x/");
+    const LinkLine y = line("y", "http://y/");
+    const LinkLine n = line("n", "http://n/");
+    const int applied = int(LinkEditOutcome::Applied);
+    const int gone = int(LinkEditOutcome::Gone);
+    const int refused = int(LinkEditOutcome::Refused);
+
+    QTest::newRow("insert below its entry, where it was")
+        << ByteList{a, "x|http://x/", "y|http://y/"} << insertEdit(2, x, n) << applied
+        << ByteList{a, "x|http://x/", "n|http://n/", "y|http://y/"} << 2 << 1;
+    QTest::newRow("insert follows its entry when lines came above it")
+        << ByteList{a, "new1|1", "new2|2", "x|http://x/", "y|http://y/"} << insertEdit(2, x, n) << applied
+        << ByteList{a, "new1|1", "new2|2", "x|http://x/", "n|http://n/", "y|http://y/"} << 4 << 3;
+    QTest::newRow("insert whose entry is gone goes to the end")
+        << ByteList{a, "y|http://y/"} << insertEdit(2, x, n) << applied
+        << ByteList{a, "y|http://y/", "n|http://n/"} << 2 << -1;
+    QTest::newRow("insert at the end stays at the end")
+        << ByteList{a, "x|http://x/", "y|http://y/"} << insertEdit(2, x, n, true) << applied
+        << ByteList{a, "x|http://x/", "y|http://y/", "n|http://n/"} << 3 << 1;
+    QTest::newRow("insert without a selection goes on top")
+        << ByteList{a, "x|http://x/"} << insertEdit(0, {}, n) << applied
+        << ByteList{"n|http://n/", a, "x|http://x/"} << 0 << -1;
+    QTest::newRow("insert below the nearer of equal entries")
+        << ByteList{a, "x|http://x/", "y|http://y/", "x|http://x/"} << insertEdit(4, x, n) << applied
+        << ByteList{a, "x|http://x/", "y|http://y/", "x|http://x/", "n|http://n/"} << 4 << 3;
+    QTest::newRow("insert with a line break is refused")
+        << ByteList{a} << insertEdit(1, anchorLine(), line("a\r\nb", "u")) << refused << ByteList{a} << -1 << -1;
+    QTest::newRow("insert with | in the description is refused")
+        << ByteList{a} << insertEdit(1, anchorLine(), line("a|b", "u")) << refused << ByteList{a} << -1 << -1;
+
+    QTest::newRow("remove found by its bytes after lines moved")
+        << ByteList{a, "new|1", "x|http://x/", "y|http://y/"} << removeEdit(1, x, anchorLine()) << applied
+        << ByteList{a, "new|1", "y|http://y/"} << 2 << -1;
+    QTest::newRow("remove of equal lines takes the one at its row")
+        << ByteList{a, "x|http://x/", "y|http://y/", "x|http://x/"} << removeEdit(3, x, y) << applied
+        << ByteList{a, "x|http://x/", "y|http://y/"} << 3 << -1;
+    QTest::newRow("remove of equal lines prefers the one below the same entry")
+        << ByteList{a, "y|http://y/", "x|http://x/", "n|http://n/", "x|http://x/"} << removeEdit(4, x, y) << applied
+        << ByteList{a, "y|http://y/", "n|http://n/", "x|http://x/"} << 2 << -1;
+    QTest::newRow("remove of a gone entry changes nothing")
+        << ByteList{a, "y|http://y/"} << removeEdit(1, x) << gone << ByteList{a, "y|http://y/"} << -1 << -1;
+    QTest::newRow("the first entry is never removed")
+        << ByteList{a, "y|http://y/"} << removeEdit(0, anchorLine()) << gone << ByteList{a, "y|http://y/"} << -1
+        << -1;
+
+    QTest::newRow("replace found by its bytes")
+        << ByteList{a, "new|1", "x|http://x/"} << replaceEdit(1, x, n) << applied
+        << ByteList{a, "new|1", "n|http://n/"} << 2 << 2;
+    QTest::newRow("replace of a gone entry changes nothing")
+        << ByteList{a, "y|http://y/"} << replaceEdit(1, x, n) << gone << ByteList{a, "y|http://y/"} << -1 << -1;
+    QTest::newRow("move down by one")
+        << ByteList{a, "x|http://x/", "y|http://y/"} << moveEdit(1, x, 1) << applied
+        << ByteList{a, "y|http://y/", "x|http://x/"} << 2 << 2;
+    QTest::newRow("move never reaches row 0")
+        << ByteList{a, "x|http://x/", "y|http://y/"} << moveEdit(2, y, -5) << applied
+        << ByteList{a, "y|http://y/", "x|http://x/"} << 1 << 1;
+}
+
+void TestLinkCommit::appliesEditsByTheirBytes()
+{
+    QFETCH(ByteList, before);
+    QFETCH(LinkEdit, edit);
+    QFETCH(int, outcome);
+    QFETCH(ByteList, after);
+    QFETCH(int, row);
+    QFETCH(int, selectRow);
+
+    LinkEntries entries = entriesOf(before);
+    LinkEditPlace place;
+    QString reason;
+    QCOMPARE(int(ApplyLinkEdit(&entries, edit, &place, &reason)), outcome);
+    QCOMPARE(lines(entries), after);
+    if (outcome == int(LinkEditOutcome::Applied)) {
+        QVERIFY(reason.isEmpty());
+        QCOMPARE(place.row, row);
+        QCOMPARE(place.selectRow, selectRow);
+    } else if (outcome == int(LinkEditOutcome::Gone)) {
+        QCOMPARE(reason, QStringLiteral("The link \"%1\" (%2) no longer exists in the links file; another program "
+                                        "changed or removed it.")
+                             .arg(QString::fromStdString(edit.line.description),
+                                  QString::fromStdString(edit.line.url)));
+    } else {
+        QCOMPARE(reason, QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
+    }
+
+    // Undone row for row, as after a failed save.
+    if (outcome == int(LinkEditOutcome::Applied)) {
+        LinkEntries undone = entries;
+        UndoLinkEdit(&undone, edit, place);
+        QCOMPARE(lines(undone), before);
+    }
+    // An insert or a replacement is taken back by its inverse, found by bytes.
+    if (outcome == int(LinkEditOutcome::Applied)
+        && (edit.kind == LinkEdit::Kind::Insert || edit.kind == LinkEdit::Kind::Replace)) {
+        LinkEdit back = edit.inverse();
+        back.row = place.row;
+        QCOMPARE(int(ApplyLinkEdit(&entries, back, &place, &reason)), int(LinkEditOutcome::Applied));
+        QCOMPARE(lines(entries), before);
+    }
+}
+
+void TestLinkCommit::unchangedFileTakesTheCallersList()
+{
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(!store.isChangedOnDisk());
+
+    LinkCommit result;
+    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result, &error),
+             qPrintable(error));
+    QVERIFY(result.applied);
+    QVERIFY(!result.rebased);
+    QCOMPARE(result.row, 2);
+    QCOMPARE(result.selectRow, 1);
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "x|http://x/", "n|http://n/"}));
+    QCOMPARE(lines(entries), (ByteList{m_a, "x|http://x/", "n|http://n/"}));
+    QVERIFY(!store.isChangedOnDisk());
+
+    // A caller that already applied the edit to its list passes it as is.
+    LinkEntries applied = entries;
+    const LinkEdit remove = removeEdit(1, line("x", "http://x/"), anchorLine());
+    LinkEditPlace place;
+    QString reason;
+    QCOMPARE(ApplyLinkEdit(&applied, remove, &place, &reason), LinkEditOutcome::Applied);
+    QVERIFY2(store.commit(remove, &applied, &result, &error, true), qPrintable(error));
+    QVERIFY(result.applied && !result.rebased);
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/"}));
+}
+
+void TestLinkCommit::changedFileGetsTheEditReapplied_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a line appended by hand") << QStringLiteral("append");
+    QTest::newRow("replaced by rename, as sync tools do") << QStringLiteral("rename");
+    QTest::newRow("first line edited: the anchor comes back") << QStringLiteral("anchor");
+}
+
+void TestLinkCommit::changedFileGetsTheEditReapplied()
+{
+    QFETCH(QString, how);
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+
+    ByteList expected;
+    if (how == QLatin1String("append")) {
+        QFile file(m_fileName);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("hand|http://hand/\r\n");
+        file.close();
+        expected = {m_a, "x|http://x/", "n|http://n/", "y|http://y/", "hand|http://hand/"};
+    } else if (how == QLatin1String("rename")) {
+        const QString other = m_dir->filePath(QStringLiteral("incoming"));
+        QVERIFY(writeAll(other, fileOf({m_a, "synced|http://synced/", "x|http://x/", "y|http://y/"})));
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(m_fileName).constData()), 0);
+        expected = {m_a, "synced|http://synced/", "x|http://x/", "n|http://n/", "y|http://y/"};
+    } else {
+        QVERIFY(writeAll(m_fileName, fileOf({"mine|http://mine/", "x|http://x/", "y|http://y/"})));
+        expected = {m_a, "mine|http://mine/", "x|http://x/", "n|http://n/", "y|http://y/"};
+    }
+    QVERIFY(store.isChangedOnDisk());
+
+    LinkCommit result;
+    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result, &error),
+             qPrintable(error));
+    QVERIFY(result.applied);
+    QVERIFY(result.rebased);
+    QCOMPARE(lines(entries), expected);
+    QCOMPARE(readAll(m_fileName), fileOf(expected));
+    QCOMPARE(result.row, int(expected.indexOf("n|http://n/")));
+    QCOMPARE(result.selectRow, result.row - 1);
+    QVERIFY(!store.isChangedOnDisk());
+}
+
+void TestLinkCommit::goneEntryIsReportedAndNothingChanges()
+{
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    const QByteArray other = fileOf({m_a, "y|http://y/"});
+    QVERIFY(writeAll(m_fileName, other));
+
+    LinkCommit result;
+    QVERIFY2(store.commit(removeEdit(1, line("x", "http://x/"), anchorLine()), &entries, &result, &error),
+             qPrintable(error));
+    QVERIFY(!result.applied);
+    QVERIFY(result.rebased);
+    QCOMPARE(result.message, QStringLiteral("The link \"x\" (http://x/) no longer exists in the links file; another "
+                                            "program changed or removed it."));
+    QCOMPARE(readAll(m_fileName), other);
+    QCOMPARE(lines(entries), (ByteList{m_a, "y|http://y/"}));
+}
+
+void TestLinkCommit::deletedFileIsRecreatedFromTheList()
+{
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(QFile::remove(m_fileName));
+    QVERIFY(store.isChangedOnDisk());
+
+    LinkCommit result;
+    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/"), true), &entries, &result,
+                          &error),
+             qPrintable(error));
+    QVERIFY(result.applied && !result.rebased);
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "x|http://x/", "n|http://n/"}));
+}
+
+void TestLinkCommit::sameSizeRewriteWithinOneTickIsSeen()
+{
+    // Same inode, same size, written right after the load: the times may not
+    // move, so only the contents can tell.
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(store.stamp().needsContentCheck);
+    QVERIFY(!store.isChangedOnDisk());
+
+    QFile file(m_fileName);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(m_a.size() + 2));
+    QCOMPARE(file.write("z"), 1);
+    file.close();
+    QVERIFY(store.isChangedOnDisk());
+}
+
+void TestLinkCommit::insertSurvivesAnotherProcessesDelete()
+{
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
+    LinkStore mine(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(mine.load(&entries, &error), qPrintable(error));
+
+    // Another process, with its own copy of the list, deletes "y".
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        LinkStore theirs(m_fileName);
+        LinkEntries their;
+        QString e;
+        LinkCommit r;
+        const bool ok = theirs.load(&their, &e)
+                        && theirs.commit(removeEdit(2, line("y", "http://y/"), line("x", "http://x/")), &their, &r, &e)
+                        && r.applied;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    LinkCommit result;
+    QVERIFY2(mine.commit(insertEdit(1, anchorLine(), line("n", "http://n/")), &entries, &result, &error),
+             qPrintable(error));
+    QVERIFY(result.applied && result.rebased);
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/", "x|http://x/"}));
+    QCOMPARE(result.selectRow, 0);
+}
+
+void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()
+{
+    QVERIFY(writeAll(m_fileName, fileOf({m_a})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+
+    // A live process holds the lock for longer than a save may wait.
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) {
+        LinkFileLock lock(m_fileName);
+        QString e;
+        const bool locked = lock.lock(&e);
+        const char byte = locked ? '1' : '0';
+        if (::write(ready[1], &byte, 1) != 1 || !locked)
+            ::_exit(1);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    char byte = 0;
+    QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+    QCOMPARE(byte, '1');
+
+    LinkCommit result;
+    const bool saved = store.commit(insertEdit(1, anchorLine(), line("n", "u")), &entries, &result, &error);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QVERIFY(!saved);
+    QCOMPARE(error, QStringLiteral("Could not save the links file \"%1\": another program is still writing it (it "
+                                   "holds \"%1.lock\").")
+                        .arg(m_fileName));
+    QCOMPARE(readAll(m_fileName), fileOf({m_a}));
+
+    // Its holder killed, the lock is stale and taken over.
+    QVERIFY2(store.commit(insertEdit(1, anchorLine(), line("n", "u")), &entries, &result, &error), qPrintable(error));
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|u"}));
+}
+
+void TestLinkCommit::encodingIsKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("refusal");
+
+    const QByteArray a = anchor();
+    QTest::newRow("Windows-1252 file: Café as one byte é") << a + "\r\nCaf\xe9 old|http://old/\r\n"
+                                                          << QStringLiteral("Café") << QByteArray("Caf\xe9")
+                                                          << QString();
+    QTest::newRow("Windows-1252 file: € and curly quotes")
+        << a + "\r\n\x80|x\r\n" << QStringLiteral("€ “q”") << QByteArray("\x80 \x93q\x94") << QString();
+    QTest::newRow("Windows-1252 file: no byte for Ω") << a + "\r\nCaf\xe9|x\r\n" << QStringLiteral("Ωmega")
+                                                     << QByteArray()
+                                                     << QStringLiteral("The character \"Ω\" (U+03A9) cannot be "
+                                                                       "written to this links file: the file is in "
+                                                                       "Windows-1252, which has no such character.");
+    QTest::newRow("Windows-1252 file: no byte for an emoji")
+        << a + "\r\n\xff|x\r\n" << QStringLiteral("ok 😀") << QByteArray()
+        << QStringLiteral("The character \"😀\" (U+1F600) cannot be written to this links file: the file is in "
+                          "Windows-1252, which has no such character.");
+    QTest::newRow("UTF-8 file stays UTF-8") << a + "\r\nCaf\xc3\xa9|x\r\n" << QStringLiteral("Café Ω")
+                                           << QByteArray("Caf\xc3\xa9 \xce\xa9") << QString();
+    QTest::newRow("ASCII file is UTF-8") << a + "\r\n" << QStringLiteral("Café") << QByteArray("Caf\xc3\xa9")
+                                        << QString();
+}
+
+void TestLinkCommit::encodingIsKept()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, refusal);
+
+    QVERIFY(writeAll(m_fileName, content));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QCOMPARE(store.encoding(), entries.encoding);
+
+    QByteArray bytes;
+    const bool encoded = EncodeLinkText(typed, entries.encoding, &bytes, &error);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!encoded);
+        QCOMPARE(error, refusal);
+        return;
+    }
+    QVERIFY(encoded);
+    QCOMPARE(bytes, written);
+    QCOMPARE(DecodeLinkText({bytes.constData(), size_t(bytes.size())}), typed);
+
+    LinkCommit result;
+    const LinkEdit edit = insertEdit(1, anchorLine(), {bytes.toStdString(), "http://new/"});
+    QVERIFY2(store.commit(edit, &entries, &result, &error), qPrintable(error));
+    QCOMPARE(readAll(m_fileName), content.left(content.indexOf("\r\n") + 2) + written + "|http://new/\r\n"
+                                      + content.mid(content.indexOf("\r\n") + 2));
+    LinkEntries reread;
+    QVERIFY2(LoadLinks(m_fileName, &reread, &error), qPrintable(error));
+    QCOMPARE(reread.encoding, entries.encoding);
+}
+
+QTEST_GUILESS_MAIN(TestLinkCommit)
+#include "tst_linkcommit.moc"

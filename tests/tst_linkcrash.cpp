@@ -1,0 +1,165 @@
+// A save killed at any moment leaves the old file or the new one, never a
+// torn one, and the next save clears what the killed one left behind.
+// TOLVANE_KILL_ROUNDS sets the number of kills (300 by default).
+#include "linkfile.h"
+#include "linkfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+struct Content
+{
+    ByteStringList descriptions;
+    ByteStringList urls;
+    QByteArray bytes;
+};
+
+// Big enough that a save takes a while, so kills land inside it.
+Content makeContent(const char *tag, int count)
+{
+    Content c;
+    c.bytes = anchor() + "\r\n";
+    c.descriptions.append(DefaultLinks[0].description);
+    c.urls.append(DefaultLinks[0].url);
+    for (int i = 1; i < count; ++i) {
+        const QByteArray d = QByteArray(tag) + " link " + QByteArray::number(i);
+        const QByteArray u = "http://example.com/" + QByteArray(tag) + "/" + QByteArray::number(i);
+        c.descriptions.append({d.constData(), size_t(d.size())});
+        c.urls.append({u.constData(), size_t(u.size())});
+        c.bytes += d + '|' + u + "\r\n";
+    }
+    return c;
+}
+
+constexpr char SaveLoopVariable[] = "TOLVANE_SAVE_LOOP";
+constexpr char ReadyVariable[] = "TOLVANE_SAVE_LOOP_READY";
+
+// The child: this test's own executable, run again to save in a loop, so
+// that it is a process of its own as another program would be.
+[[noreturn]] void saveLoop(const QString &fileName, int readyFd)
+{
+    const Content a = makeContent("old", 20000);
+    const Content b = makeContent("new", 15000);
+    const char ready = 1;
+    if (::write(readyFd, &ready, 1) != 1)
+        ::_exit(1);
+    ::close(readyFd);
+    for (int i = 0;; ++i) {
+        const Content &c = i % 2 ? a : b;
+        QString error;
+        SaveLinkEntries(fileName, c.descriptions, c.urls, false, &error);
+    }
+}
+
+// Returns once the child is about to save.
+pid_t startSaveLoop(const QString &fileName)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setenv(SaveLoopVariable, QFile::encodeName(fileName).constData(), 1);
+        ::setenv(ReadyVariable, QByteArray::number(ready[1]).constData(), 1);
+        ::execl("/proc/self/exe", "tst_linkcrash", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return started ? child : -1;
+}
+
+void sleepMicroseconds(long us)
+{
+    const timespec t{us / 1000000, (us % 1000000) * 1000};
+    ::nanosleep(&t, nullptr);
+}
+
+} // namespace
+
+class TestLinkCrash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedSavesLeaveOldOrNew();
+};
+
+void TestLinkCrash::killedSavesLeaveOldOrNew()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("VdTolvane.dat"));
+    const Content a = makeContent("old", 20000);
+    const Content b = makeContent("new", 15000);
+    QVERIFY(writeAll(fileName, a.bytes));
+
+    const int rounds = qEnvironmentVariableIsSet("TOLVANE_KILL_ROUNDS")
+                           ? qEnvironmentVariableIntValue("TOLVANE_KILL_ROUNDS")
+                           : 300;
+    // Kills spread over a few saves, however fast this build saves.
+    QElapsedTimer timer;
+    timer.start();
+    QString firstError;
+    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &firstError), qPrintable(firstError));
+    const auto window = quint32(std::max<qint64>(2000, timer.nsecsElapsed() / 1000 * 4));
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    int sawOld = 0;
+    int sawNew = 0;
+    int leftovers = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t child = startSaveLoop(fileName);
+        QVERIFY(child > 0);
+        sleepMicroseconds(long(random.bounded(window)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+
+        const QByteArray now = readAll(fileName);
+        if (now == a.bytes)
+            ++sawOld;
+        else if (now == b.bytes)
+            ++sawNew;
+        else
+            QFAIL(qPrintable(QStringLiteral("round %1: the file is torn (%2 bytes)").arg(round).arg(now.size())));
+        leftovers += int(QDir(dir.path()).entryList({QStringLiteral("VdTolvane.dat.??????")}, QDir::Files).size());
+    }
+    qInfo("%d kills: %d left the old file, %d the new one; %d temporary files found between kills", rounds, sawOld,
+          sawNew, leftovers);
+
+    // The next save, under the lock a killed save held, leaves nothing behind.
+    QString error;
+    const QByteArray lock = readAll(fileName + QStringLiteral(".lock"));
+    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &error),
+             qPrintable(error + QStringLiteral(" The lock held: ") + QString::fromUtf8(lock.toPercentEncoding())));
+    QCOMPARE(readAll(fileName), a.bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("VdTolvane.dat")});
+}
+
+int main(int argc, char *argv[])
+{
+    if (const char *fileName = std::getenv(SaveLoopVariable))
+        saveLoop(QFile::decodeName(fileName), std::atoi(std::getenv(ReadyVariable)));
+    QCoreApplication app(argc, argv);
+    TestLinkCrash test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_linkcrash.moc"
