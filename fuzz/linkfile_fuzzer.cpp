@@ -5,7 +5,9 @@
 #include "linkstore.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -36,7 +38,11 @@ bool sameEntries(const LinkEntries &a, const LinkEntries &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
+    // Every save syncs the file and its folder: in memory (tmpfs) that costs
+    // nothing, so the fuzzer runs hundreds of times more inputs a second.
+    static const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                     : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/tolvane-fuzz-XXXXXX"));
     const QString fileName = dir.filePath(QStringLiteral("VdTolvane.dat"));
     {
         QFile file(fileName);
