@@ -359,18 +359,27 @@ bool LinkStore::commit(const LinkEdit &edit, LinkEntries *entries, LinkCommit *r
         return true;
     }
 
-    // Someone else wrote it: this edit goes onto what is there now.
+    // Someone else wrote it: this edit goes onto what is there now. Until
+    // that is saved, the caller still holds the old list, and this store
+    // must go on knowing the file as changed.
+    const FileStamp knownStamp = m_stamp;
+    const LinkEncoding knownEncoding = m_encoding;
+    const auto forgetFresh = [&] {
+        m_stamp = knownStamp;
+        m_encoding = knownEncoding;
+        return false;
+    };
     LinkEntries fresh;
     bool repair = false;
     if (!readUnderLock(&fresh, nullptr, &repair, error))
-        return false;
+        return forgetFresh();
     result->rebased = true;
     LinkEditPlace place;
     QString reason;
     const bool applied = ApplyLinkEdit(&fresh, edit, &place, &reason) == LinkEditOutcome::Applied;
     if (applied || repair) {
         if (!save(fresh, error, &result->warning))
-            return false;
+            return forgetFresh();
     }
     result->applied = applied;
     result->message = reason;

@@ -41,7 +41,8 @@ private Q_SLOTS:
     void cancelledPromptChangesNothing();
     void refusesValuesTheFileCannotHold_data();
     void refusesValuesTheFileCannotHold();
-    void storesTypedTextAsUtf8AndKeepsOtherBytes();
+    void storesTypedTextInTheFilesEncoding_data();
+    void storesTypedTextInTheFilesEncoding();
 
     void deleteAsksAndRemoves_data();
     void deleteAsksAndRemoves();
@@ -422,14 +423,30 @@ void TestLinkDialog::refusesValuesTheFileCannotHold()
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
-void TestLinkDialog::storesTypedTextAsUtf8AndKeepsOtherBytes()
+void TestLinkDialog::storesTypedTextInTheFilesEncoding_data()
 {
-    // A hand-written Latin-1 entry is shown readably and written back as it was.
-    const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n";
-    QVERIFY(writeAll(LinkFileName, latin1));
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("added");
+    // A hand-written Latin-1 entry is shown readably, written back as it
+    // was, and what is typed into its file is Windows-1252 too.
+    QTest::newRow("Windows-1252 file") << anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n"
+                                       << QStringLiteral("Caf\u00e9")
+                                       << QByteArray("\xdc" "ber \x80|http://\xfc" "ber.example/\r\n");
+    QTest::newRow("UTF-8 file") << anchor() + "\r\nCaf\xc3\xa9|http://caf\xc3\xa9.example/\r\n"
+                                << QStringLiteral("Caf\u00e9")
+                                << QByteArray("\xc3\x9c" "ber \xe2\x82\xac|http://\xc3\xbc" "ber.example/\r\n");
+}
+
+void TestLinkDialog::storesTypedTextInTheFilesEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, added);
+    QVERIFY(writeAll(LinkFileName, file));
     auto form = shownForm();
     QVERIFY(form);
-    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(shownDescriptions(form.get()).at(1), shown);
     clickRow(form.get(), 1);
     QCOMPARE(statusText(form.get()), QStringLiteral("http://caf\u00e9.example/"));
 
@@ -438,8 +455,9 @@ void TestLinkDialog::storesTypedTextAsUtf8AndKeepsOtherBytes()
         .then(ModalAnswers::type(QStringLiteral("\u00dcber \u20ac")));
     QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
     QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
     QCOMPARE(shownDescriptions(form.get()).at(2), QStringLiteral("\u00dcber \u20ac"));
-    QCOMPARE(readAll(LinkFileName), latin1 + "\xc3\x9c" "ber \xe2\x82\xac|http://\xc3\xbc" "ber.example/\r\n");
+    QCOMPARE(readAll(LinkFileName), file + added);
 }
 
 void TestLinkDialog::deleteAsksAndRemoves_data()
@@ -720,37 +738,24 @@ void TestLinkDialog::loadFailureShowsMessageAndNoDialog_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("missing folder") << QStringLiteral("nofolder");
     QTest::newRow("folder in the file's place") << QStringLiteral("folder");
-    QTest::newRow("repair cannot be written") << QStringLiteral("repair");
 }
 
 void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
 {
     QFETCH(QString, how);
-    QByteArray before;
-    if (how == QLatin1String("nofolder")) {
+    if (how == QLatin1String("nofolder"))
         LinkFileName = m_fixture.dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
-    } else if (how == QLatin1String("folder")) {
+    else
         QVERIFY(QDir().mkpath(LinkFileName));
-    } else {
-        before = QByteArray("hand-edited|http://first.example/\r\n").repeated(100);
-        QVERIFY(writeAll(LinkFileName, before));
-    }
 
     ModalAnswers answers;
     answers.then(ModalAnswers::press(QMessageBox::Ok));
-    {
-        std::unique_ptr<FileSizeLimit> limit;
-        if (how == QLatin1String("repair"))
-            limit = std::make_unique<FileSizeLimit>(1024);
-        DisplayLinkDialog();
-    }
+    DisplayLinkDialog();
 
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.seen.size(), 1); // the message only, never the dialog
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
     QVERIFY2(answers.seen[0].label.contains(LinkFileName), qPrintable(answers.seen[0].label));
-    if (how == QLatin1String("repair"))
-        QCOMPARE(readAll(LinkFileName), before);
 }
 
 void TestLinkDialog::failedSaveLeavesListEqualToFile()

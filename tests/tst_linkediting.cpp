@@ -84,7 +84,7 @@ void TestLinkEditing::undoRestoresFileByteForByte_data()
                                           "Three|http://three.example/\r\n";
     QTest::newRow("edit description (F2)")
         << QStringLiteral("F2")
-        << anchor() + "\r\nOne|http://one.example/\r\nCaf\xc3\xa9 au lait|http://caf\xe9.example/\r\n"
+        << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9 au lait|http://caf\xe9.example/\r\n"
                       "|http://bare.example/\r\nThree|http://three.example/\r\n";
     QTest::newRow("edit URL (F3)") << QStringLiteral("F3")
                                    << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://cafe.example/\r\n"

@@ -51,12 +51,10 @@ void TestLinkListModel::init()
 
 std::unique_ptr<LinkListModel> TestLinkListModel::loaded()
 {
-    LinkEntries entries;
-    QString error;
-    if (!LoadLinks(m_file, &entries, &error))
-        return nullptr;
     auto model = std::make_unique<LinkListModel>(m_file);
-    model->reset(std::move(entries));
+    QString error;
+    if (!model->load(&error))
+        return nullptr;
     return model;
 }
 
@@ -122,10 +120,13 @@ void TestLinkListModel::refusesEditOfAnotherList_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("delta");
-    QTest::newRow("remove: other line at the row") << int(LinkEdit::Kind::Remove) << 1 << 0;
-    QTest::newRow("remove: past the end") << int(LinkEdit::Kind::Remove) << 9 << 0;
-    QTest::newRow("insert: past the end") << int(LinkEdit::Kind::Insert) << 9 << 0;
-    QTest::newRow("move above the first") << int(LinkEdit::Kind::Move) << 1 << -1;
+    QTest::addColumn<QByteArray>("description");
+    // Entries are found by their bytes, not their rows: these name none.
+    QTest::newRow("remove: no such line") << int(LinkEdit::Kind::Remove) << 1 << 0 << QByteArray("Gone");
+    QTest::newRow("remove: past the end") << int(LinkEdit::Kind::Remove) << 9 << 0 << QByteArray("Gone");
+    QTest::newRow("insert: separator in the description") << int(LinkEdit::Kind::Insert) << 2 << 0
+                                                          << QByteArray("a|b");
+    QTest::newRow("move above the first") << int(LinkEdit::Kind::Move) << 1 << -1 << QByteArray();
 }
 
 void TestLinkListModel::refusesEditOfAnotherList()
@@ -133,13 +134,16 @@ void TestLinkListModel::refusesEditOfAnotherList()
     QFETCH(int, kind);
     QFETCH(int, row);
     QFETCH(int, delta);
+    QFETCH(QByteArray, description);
     auto model = loaded();
     QVERIFY(model);
     LinkEdit edit;
     edit.kind = LinkEdit::Kind(kind);
     edit.row = row;
     edit.delta = delta;
-    edit.line = kind == int(LinkEdit::Kind::Move) ? model->line(row) : lineOf("Gone", "http://gone.example/");
+    edit.line = kind == int(LinkEdit::Kind::Move) ? model->line(row)
+                                                  : lineOf(description.constData(), "http://gone.example/");
+    edit.after = model->line(row - 1 < model->count() ? row - 1 : 0);
     QString error;
     QVERIFY(!model->apply(edit, &error));
     QVERIFY(!error.isEmpty());
