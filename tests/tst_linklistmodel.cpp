@@ -356,8 +356,9 @@ void TestLinkListModel::failedSaveOnChangedFileShowsTheFile()
     QVERIFY(writeAll(m_file, byHand));
     QString error;
     {
-        FileSizeLimit limit(64);
-        QVERIFY(!model->apply(editOf(*model, LinkEdit::Kind::Remove, 2), &error));
+        // Room for the lock file, not for the file with the new line.
+        FileSizeLimit limit(rlim_t(byHand.size()));
+        QVERIFY(!model->apply(editOf(*model, LinkEdit::Kind::Insert, 2), &error));
     }
     QVERIFY2(error.contains(m_file) && error.contains(QLatin1String("File too large")), qPrintable(error));
     QCOMPARE(readAll(m_file), byHand);

@@ -316,7 +316,8 @@ void TestLinkSharing::failedSaveOnChangedFileShowsTheFile()
     ModalAnswers answers;
     answers.then(ModalAnswers::press(QMessageBox::Ok));
     {
-        FileSizeLimit limit(64);
+        // Room for the lock file, not for the whole file.
+        FileSizeLimit limit(rlim_t(byHand.size() - 1));
         key(form.get(), Qt::Key_Down, Qt::AltModifier);
     }
     QVERIFY(answers.allAnswered());
