@@ -306,12 +306,18 @@ bool LinkStore::isChangedOnDisk() const
         return true;
     if (!m_stamp.needsContentCheck)
         return false;
+    // Once the file's time tick has passed, a later write moves its times:
+    // contents found unchanged then need not be read again.
+    const bool pastTick = !FileStamp::of(status).needsContentCheck;
     QByteArray bytes;
     FileStamp now;
     QString reason;
     if (ReadRegularFile(m_fileName, &bytes, &now, &reason) != ReadOutcome::Read)
         return true;
-    return DigestOf({bytes.constData(), size_t(bytes.size())}) != m_stamp.digest;
+    const bool changed = DigestOf({bytes.constData(), size_t(bytes.size())}) != m_stamp.digest;
+    if (!changed && pastTick)
+        m_stamp.needsContentCheck = false;
+    return changed;
 }
 
 bool LinkStore::commit(const LinkEdit &edit, LinkEntries *entries, LinkCommit *result, QString *error,

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void failedSaveOfChangedFileStillKnowsItChanged();
     void deletedFileIsRecreatedFromTheList();
     void sameSizeRewriteWithinOneTickIsSeen();
+    void contentsCheckedPastTheTickAreNotReadAgain();
     void insertSurvivesAnotherProcessesDelete();
     void heldLockMakesTheSaveWaitThenFail();
     void encodingIsKept_data();
@@ -406,6 +407,29 @@ void TestLinkCommit::sameSizeRewriteWithinOneTickIsSeen()
     QVERIFY(store.stamp().needsContentCheck);
     QVERIFY(!store.isChangedOnDisk());
 
+    QFile file(m_fileName);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(m_a.size() + 2));
+    QCOMPARE(file.write("z"), 1);
+    file.close();
+    QVERIFY(store.isChangedOnDisk());
+}
+
+void TestLinkCommit::contentsCheckedPastTheTickAreNotReadAgain()
+{
+    // A dialog checks after every change it is told of, its own saves too:
+    // a million links must not be read each time.
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(store.stamp().needsContentCheck);
+    QTest::qWait(100); // past any filesystem's fine time tick
+    QVERIFY(!store.isChangedOnDisk());
+    QVERIFY(!store.stamp().needsContentCheck);
+
+    // A later same-size write moves the times.
     QFile file(m_fileName);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.seek(m_a.size() + 2));
