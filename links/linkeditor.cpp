@@ -12,11 +12,6 @@ namespace {
 
 const QString Title = QStringLiteral("Tolvane");
 
-std::string bytesOf(const QString &text)
-{
-    return EncodeLinkText(text).toStdString();
-}
-
 } // namespace
 
 LinkEditor::LinkEditor(QWidget *dialog, LinkListModel *links, LinkSelection *selection)
@@ -38,20 +33,64 @@ bool LinkEditor::canRedo() const
     return m_history->canRedo();
 }
 
+bool LinkEditor::refuseWhenReadOnly()
+{
+    if (m_links->readOnlyReason().isEmpty())
+        return false;
+    QMessageBox::warning(m_dialog, Title, m_links->readOnlyReason());
+    return true;
+}
+
+QString LinkEditor::urlRefusal(const QString &url) const
+{
+    QString why = UrlRefusal(url);
+    QByteArray bytes;
+    if (why.isEmpty())
+        EncodeLinkText(url, m_links->encoding(), &bytes, &why);
+    return why;
+}
+
+QString LinkEditor::descriptionRefusal(const QString &description) const
+{
+    QString why = DescriptionRefusal(description);
+    QByteArray bytes;
+    if (why.isEmpty())
+        EncodeLinkText(description, m_links->encoding(), &bytes, &why);
+    return why;
+}
+
+std::string LinkEditor::bytesOf(const QString &text) const
+{
+    // Only text the refusals above let through comes here.
+    QByteArray bytes;
+    QString error;
+    EncodeLinkText(text, m_links->encoding(), &bytes, &error);
+    return bytes.toStdString();
+}
+
 void LinkEditor::insert()
 {
+    if (refuseWhenReadOnly())
+        return;
     QString url;
     if (!askForNewUrl(&url))
         return;
     QString description;
-    if (!PromptForLinkValue(m_dialog, url, QStringLiteral("Enter description"), &description, DescriptionRefusal))
+    if (!PromptForLinkValue(m_dialog, url, QStringLiteral("Enter description"), &description,
+                            [this](const QString &value) { return descriptionRefusal(value); }))
         return;
-    insertBelow(m_selection->row(), url, description);
+    // The file may have been read again while the prompts were up: the
+    // selection followed its entry.
+    const int row = m_selection->row();
+    insertBelow(row, row < 0 ? LinkLine{} : m_links->line(row), url, description);
 }
 
 void LinkEditor::insertDropped(const DroppedLink &link, int belowRow)
 {
-    const QString refusal = UrlRefusal(link.url);
+    if (refuseWhenReadOnly())
+        return;
+    const LinkLine after = belowRow < 0 ? LinkLine{} : m_links->line(belowRow);
+    const QString refusal = urlRefusal(link.url);
     if (!refusal.isEmpty()) {
         QMessageBox::warning(m_dialog, Title, refusal);
         return;
@@ -60,18 +99,20 @@ void LinkEditor::insertDropped(const DroppedLink &link, int belowRow)
         return;
     // The title that came along, unless the file cannot hold it.
     QString description = link.title;
-    if ((description.isEmpty() || !DescriptionRefusal(description).isEmpty())
+    if ((description.isEmpty() || !descriptionRefusal(description).isEmpty())
         && !PromptForLinkValue(m_dialog, link.url, QStringLiteral("Enter description"), &description,
-                               DescriptionRefusal))
+                               [this](const QString &value) { return descriptionRefusal(value); }))
         return;
-    insertBelow(belowRow, link.url, description);
+    // Below the same entry, found by its bytes should the list have been
+    // read again meanwhile.
+    insertBelow(belowRow, after, link.url, description);
 }
 
 bool LinkEditor::askForNewUrl(QString *url)
 {
     *url = QStringLiteral("http://");
     return PromptForLinkValue(m_dialog, QStringLiteral("New Delphi Link"), QStringLiteral("Enter URL"), url,
-                              UrlRefusal)
+                              [this](const QString &value) { return urlRefusal(value); })
            && keepNewUrl(*url);
 }
 
@@ -84,7 +125,7 @@ bool LinkEditor::keepNewUrl(const QString &url)
     return false;
 }
 
-void LinkEditor::insertBelow(int row, const QString &url, const QString &description)
+void LinkEditor::insertBelow(int row, const LinkLine &after, const QString &url, const QString &description)
 {
     // Below the given entry, or at the end when there is none.
     LinkEdit edit;
@@ -93,7 +134,7 @@ void LinkEditor::insertBelow(int row, const QString &url, const QString &descrip
     edit.row = edit.atEnd ? m_links->count() : row + 1;
     edit.line = {bytesOf(description), bytesOf(url)};
     if (edit.row > 0)
-        edit.after = m_links->line(edit.row - 1);
+        edit.after = after;
     // The selection stays where it was; the status bar is not refreshed.
     apply(edit);
 }
@@ -117,17 +158,22 @@ void LinkEditor::edit(bool url)
         QMessageBox::information(m_dialog, QStringLiteral("Edit Link"), FirstEntryIsFixed());
         return;
     }
-    const QString before = DecodeLinkText(url ? m_links->url(row) : m_links->description(row));
+    if (refuseWhenReadOnly())
+        return;
+    // Taken now: the list may be read again while the prompt is up.
+    const LinkLine line = m_links->line(row);
+    const QString before = DecodeLinkText(url ? line.url : line.description);
     QString value = before;
+    const auto refusal = [this, url](const QString &text) {
+        return url ? urlRefusal(text) : descriptionRefusal(text);
+    };
     if (!PromptForLinkValue(m_dialog, QStringLiteral("Edit Link"),
-                            url ? QStringLiteral("Enter URL") : QStringLiteral("Enter description"), &value,
-                            url ? UrlRefusal : DescriptionRefusal)
+                            url ? QStringLiteral("Enter URL") : QStringLiteral("Enter description"), &value, refusal)
         || value == before)
         return;
-    LinkEdit edit{LinkEdit::Kind::Replace, row, m_links->line(row), {}, false, m_links->line(row), 0};
+    LinkEdit edit{LinkEdit::Kind::Replace, row, line, {}, false, line, 0};
     (url ? edit.replacement.url : edit.replacement.description) = bytesOf(value);
-    if (apply(edit))
-        selectAfter(edit);
+    run(edit.kind, true, [&](LinkCommit *result, QString *error) { return m_history->apply(edit, result, error); });
 }
 
 void LinkEditor::move(int delta)
@@ -137,9 +183,10 @@ void LinkEditor::move(int delta)
     const int to = row + delta;
     if (row <= 0 || to < 1 || to >= m_links->count())
         return;
+    if (refuseWhenReadOnly())
+        return;
     const LinkEdit edit{LinkEdit::Kind::Move, row, m_links->line(row), {}, false, {}, delta};
-    if (apply(edit))
-        selectAfter(edit);
+    run(edit.kind, true, [&](LinkCommit *result, QString *error) { return m_history->apply(edit, result, error); });
 }
 
 void LinkEditor::remove()
@@ -148,79 +195,78 @@ void LinkEditor::remove()
     const int row = m_selection->row();
     if (row <= 0)
         return;
-    const QString question = QStringLiteral("Delete \"%1\"?").arg(DecodeLinkText(m_links->description(row)));
+    if (refuseWhenReadOnly())
+        return;
+    // Taken before asking: the list may be read again while the box is up.
+    const LinkEdit edit{LinkEdit::Kind::Remove, row, m_links->line(row), m_links->line(row - 1), false, {}, 0};
+    const QString question = QStringLiteral("Delete \"%1\"?").arg(DecodeLinkText(edit.line.description));
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
                     QMessageBox::Ok | QMessageBox::Cancel, m_dialog);
     if (box.exec() != QMessageBox::Ok)
         return;
-    const LinkEdit edit{LinkEdit::Kind::Remove, row, m_links->line(row), m_links->line(row - 1), false, {}, 0};
-    if (apply(edit))
-        selectAfter(edit);
-    else
-        m_selection->show(row);
+    run(edit.kind, true, [&](LinkCommit *result, QString *error) { return m_history->apply(edit, result, error); });
 }
 
 void LinkEditor::undo()
 {
     const LinkEdit *next = m_history->nextUndo();
-    if (!next)
+    if (!next || refuseWhenReadOnly())
         return;
-    const LinkEdit applied = next->inverse();
-    clearSelectionBefore(applied);
-    QString error;
-    if (m_selection->quietly([&] { return m_history->undo(&error); }))
-        selectAfter(applied);
-    else
-        QMessageBox::critical(m_dialog, Title, error);
-    Q_EMIT changed();
+    run(next->inverse().kind, true, [&](LinkCommit *result, QString *error) { return m_history->undo(result, error); });
 }
 
 void LinkEditor::redo()
 {
     const LinkEdit *next = m_history->nextRedo();
-    if (!next)
+    if (!next || refuseWhenReadOnly())
         return;
-    const LinkEdit applied = *next;
-    clearSelectionBefore(applied);
-    QString error;
-    if (m_selection->quietly([&] { return m_history->redo(&error); }))
-        selectAfter(applied);
-    else
-        QMessageBox::critical(m_dialog, Title, error);
-    Q_EMIT changed();
+    run(next->kind, true, [&](LinkCommit *result, QString *error) { return m_history->redo(result, error); });
 }
 
 bool LinkEditor::apply(const LinkEdit &edit)
 {
-    clearSelectionBefore(edit);
+    return run(edit.kind, false, [&](LinkCommit *result, QString *error) { return m_history->apply(edit, result, error); });
+}
+
+bool LinkEditor::run(LinkEdit::Kind kind, bool selectEdited, const Step &step)
+{
+    const LinkSelection::Entry selected = m_selection->remember();
+    // Nothing is selected after a removal until the user picks an entry.
+    // Clearing first also spares the view a full relayout inside the edit.
+    if (kind == LinkEdit::Kind::Remove)
+        m_selection->select(-1);
+    LinkCommit result;
     QString error;
-    const bool saved = m_selection->quietly([&] { return m_history->apply(edit, &error); });
-    if (!saved)
-        QMessageBox::critical(m_dialog, Title, error);
+    const bool saved = m_selection->quietly([&] { return step(&result, &error); });
+    if (!saved) {
+        // The list is as the file is: as before, or as another writer left it.
+        m_selection->restore(selected);
+        if (!result.message.isEmpty())
+            QMessageBox::warning(m_dialog, Title, result.message);
+        else
+            QMessageBox::critical(m_dialog, Title, error);
+    } else if (selectEdited) {
+        selectAfter(kind, result);
+    } else if (result.rebased) {
+        // Read again whole: back to the entry the user was on.
+        m_selection->restore(selected);
+    }
+    if (saved && !result.warning.isEmpty())
+        QMessageBox::warning(m_dialog, Title, result.warning);
     Q_EMIT changed();
     return saved;
 }
 
-void LinkEditor::clearSelectionBefore(const LinkEdit &edit)
+void LinkEditor::selectAfter(LinkEdit::Kind kind, const LinkCommit &result)
 {
-    // Nothing is selected after a removal until the user picks an entry.
-    // Clearing first also spares the view a full relayout inside the edit.
-    if (edit.kind == LinkEdit::Kind::Remove)
-        m_selection->select(-1);
-}
-
-void LinkEditor::selectAfter(const LinkEdit &applied)
-{
-    switch (applied.kind) {
+    switch (kind) {
     case LinkEdit::Kind::Insert:
     case LinkEdit::Kind::Replace:
-        m_selection->show(applied.row);
+    case LinkEdit::Kind::Move:
+        m_selection->show(result.row);
         break;
     case LinkEdit::Kind::Remove:
         m_selection->show(-1);
-        break;
-    case LinkEdit::Kind::Move:
-        m_selection->show(applied.row + applied.delta);
         break;
     }
 }

@@ -2,6 +2,9 @@
 
 #include "droppedlink.h"
 #include "linkedit.h"
+#include "linkstore.h"
+
+#include <functional>
 
 #include <QObject>
 #include <QString>
@@ -14,7 +17,9 @@ class QWidget;
 // Every change the links dialog makes to the list: adding, dropping,
 // editing, moving and deleting entries, and undoing and redoing them. Each
 // asks what it must through prompts over `dialog`, is applied as one
-// LinkEdit, saved at once, and leaves the selection where the user expects.
+// LinkEdit, saved at once, and leaves the selection where the user expects,
+// also when another writer changed the file meanwhile. Typed text is written
+// in the file's encoding. Links that can only be shown are not changed.
 class LinkEditor : public QObject
 {
     Q_OBJECT
@@ -41,13 +46,19 @@ Q_SIGNALS:
     void goToExisting(int row);
 
 private:
+    using Step = std::function<bool(LinkCommit *, QString *)>;
+
+    bool refuseWhenReadOnly();
+    QString urlRefusal(const QString &url) const;
+    QString descriptionRefusal(const QString &description) const;
+    std::string bytesOf(const QString &text) const;
     bool askForNewUrl(QString *url);
     bool keepNewUrl(const QString &url);
-    void insertBelow(int row, const QString &url, const QString &description);
+    void insertBelow(int row, const LinkLine &after, const QString &url, const QString &description);
     void edit(bool url);
     bool apply(const LinkEdit &edit);
-    void selectAfter(const LinkEdit &applied);
-    void clearSelectionBefore(const LinkEdit &edit);
+    bool run(LinkEdit::Kind kind, bool selectEdited, const Step &step);
+    void selectAfter(LinkEdit::Kind kind, const LinkCommit &result);
 
     QWidget *m_dialog;
     LinkListModel *m_links;

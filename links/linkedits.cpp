@@ -69,7 +69,8 @@ void insertRow(LinkEntries *entries, int row, const LinkLine &line)
 
 } // namespace
 
-LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason)
+LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit, LinkEditPlace *place,
+                               QString *reason)
 {
     const auto refuse = [&](const QString &why) {
         *reason = why;
@@ -81,53 +82,75 @@ LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEd
                       .arg(describe(edit.line));
         return LinkEditOutcome::Gone;
     };
-    const int count = int(entries->urls.count());
+    const int count = int(entries.urls.count());
 
     switch (edit.kind) {
     case LinkEdit::Kind::Insert: {
         if (breaksTheFile(edit.line))
             return refuse(QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
-        const int after = edit.row > 0 ? findLine(*entries, edit.after, edit.row - 1, 0, nullptr) : -1;
+        const int after = edit.row > 0 ? findLine(entries, edit.after, edit.row - 1, 0, nullptr) : -1;
         const int row = edit.atEnd ? count : edit.row <= 0 ? 0 : after >= 0 ? after + 1 : count;
-        insertRow(entries, row, edit.line);
         *place = {row, after >= 0 && after < row ? after : -1};
         return LinkEditOutcome::Applied;
     }
     case LinkEdit::Kind::Remove: {
         // The anchor on top stays; anything else there (an insert made
         // without a selection, taken back) may go.
-        const bool anchorOnTop = count > 0 && entries->descriptions.at(0) == AnchorLink().substr(0, AnchorLink().find('|'))
-                                 && entries->urls.at(0) == AnchorLink().substr(AnchorLink().find('|') + 1);
-        const int row = findLine(*entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
+        const bool anchorOnTop = count > 0 && entries.descriptions.at(0) == AnchorLink().substr(0, AnchorLink().find('|'))
+                                 && entries.urls.at(0) == AnchorLink().substr(AnchorLink().find('|') + 1);
+        const int row = findLine(entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
         if (row < 0)
             return gone();
-        removeRow(entries, row);
         *place = {row, -1};
         return LinkEditOutcome::Applied;
     }
     case LinkEdit::Kind::Replace: {
         if (breaksTheFile(edit.replacement))
             return refuse(QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
-        const int row = findLine(*entries, edit.line, edit.row, 1, nullptr);
+        const int row = findLine(entries, edit.line, edit.row, 1, nullptr);
         if (row < 0)
             return gone();
-        removeRow(entries, row);
-        insertRow(entries, row, edit.replacement);
         *place = {row, row};
         return LinkEditOutcome::Applied;
     }
     case LinkEdit::Kind::Move: {
-        const int row = findLine(*entries, edit.line, edit.row, 1, nullptr);
+        const int row = findLine(entries, edit.line, edit.row, 1, nullptr);
         if (row < 0)
             return gone();
         const int to = std::clamp(row + edit.delta, 1, count - 1);
-        removeRow(entries, row);
-        insertRow(entries, to, edit.line);
         *place = {to, to, row};
         return LinkEditOutcome::Applied;
     }
     }
     return refuse(QStringLiteral("Unknown kind of edit."));
+}
+
+void ApplyLinkEditAt(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)
+{
+    switch (edit.kind) {
+    case LinkEdit::Kind::Insert:
+        insertRow(entries, place.row, edit.line);
+        break;
+    case LinkEdit::Kind::Remove:
+        removeRow(entries, place.row);
+        break;
+    case LinkEdit::Kind::Replace:
+        removeRow(entries, place.row);
+        insertRow(entries, place.row, edit.replacement);
+        break;
+    case LinkEdit::Kind::Move:
+        removeRow(entries, place.fromRow);
+        insertRow(entries, place.row, edit.line);
+        break;
+    }
+}
+
+LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason)
+{
+    const LinkEditOutcome outcome = LocateLinkEdit(*entries, edit, place, reason);
+    if (outcome == LinkEditOutcome::Applied)
+        ApplyLinkEditAt(entries, edit, *place);
+    return outcome;
 }
 
 void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)

@@ -28,5 +28,13 @@ enum class LinkEditOutcome {
 // or moved, and nothing moves onto row 0. Unless Applied, the list is unchanged and *reason says why.
 LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason);
 
+// Where ApplyLinkEdit() would apply `edit`, without changing the list: for
+// a caller that must announce the change before making it. Applied means
+// it can be applied at *place.
+LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit, LinkEditPlace *place,
+                               QString *reason);
+// Applies `edit` at a place LocateLinkEdit() found in the same list.
+void ApplyLinkEditAt(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place);
+
 // Takes back an edit that ApplyLinkEdit() applied at `place`, row for row.
 void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place);

@@ -24,6 +24,7 @@ public:
     const QString &filterText() const { return m_text; }
     void setFilterText(const QString &text);
 
+    LinkListModel *links() const { return m_links; }
     int sourceRow(const QModelIndex &index) const;
     QModelIndex indexOfSourceRow(int row) const;
 

@@ -3,6 +3,7 @@
 #include "linkactions.h"
 #include "linkeditor.h"
 #include "linkfile.h"
+#include "linkfilewatcher.h"
 #include "linkfilename.h"
 #include "linkfilterbar.h"
 #include "linkfiltermodel.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -67,7 +69,7 @@ TLinkForm::TLinkForm(QWidget *parent)
     });
     connectActions();
 
-    centerOnScreen();
+    centerOnOwner();
     FormCreate();
 }
 
@@ -87,6 +89,11 @@ void TLinkForm::connectActions()
     connect(m_actions->undo, &QAction::triggered, m_editor, &LinkEditor::undo);
     connect(m_actions->redo, &QAction::triggered, m_editor, &LinkEditor::redo);
     connect(m_actions->find, &QAction::triggered, m_filterBar, &LinkFilterBar::open);
+}
+
+QString TLinkForm::readOnlyReason() const
+{
+    return m_links->readOnlyReason();
 }
 
 int TLinkForm::itemIndex() const
@@ -117,17 +124,43 @@ bool TLinkForm::eventFilter(QObject *watched, QEvent *event)
 
 void TLinkForm::FormCreate()
 {
-    LinkEntries entries;
-    if (!LoadLinks(LinkFileName, &entries, &m_loadError))
+    if (!m_links->load(&m_loadError))
         return;
-    // Until the list can be shown read-only, links that cannot be saved are
-    // not shown for editing.
-    if (!entries.readOnlyReason.isEmpty()) {
-        m_loadError = entries.readOnlyReason;
+    m_selection->select(0);
+    showReadOnlyState();
+    // Shown until the user picks an entry, which shows its URL instead.
+    if (!m_links->readOnlyReason().isEmpty())
+        ui->Status->showMessage(m_links->readOnlyReason());
+    m_watcher = new LinkFileWatcher(m_links->fileName(), this);
+    connect(m_watcher, &LinkFileWatcher::changed, this, &TLinkForm::reloadChangedFile);
+}
+
+void TLinkForm::reloadChangedFile()
+{
+    // Our own saves leave the file as the list knows it: nothing to read.
+    const LinkSelection::Entry selected = m_selection->remember();
+    if (!m_links->reloadIfChanged())
+        return;
+    m_selection->restore(selected);
+    m_filterBar->update();
+    showReadOnlyState();
+}
+
+void TLinkForm::showReadOnlyState()
+{
+    const QString reason = m_links->readOnlyReason();
+    if (reason.isEmpty()) {
+        if (m_readOnlyLabel)
+            m_readOnlyLabel->hide();
         return;
     }
-    m_links->reset(std::move(entries));
-    m_selection->select(0);
+    if (!m_readOnlyLabel) {
+        m_readOnlyLabel = new QLabel(QStringLiteral("Read-only"), ui->Status);
+        m_readOnlyLabel->setObjectName(QStringLiteral("readOnlyLabel"));
+        ui->Status->addPermanentWidget(m_readOnlyLabel);
+    }
+    m_readOnlyLabel->setToolTip(reason);
+    m_readOnlyLabel->show();
 }
 
 void TLinkForm::lbLinksDblClick()
@@ -213,8 +246,10 @@ void TLinkForm::showContextMenu(const QPoint &position)
     m_actions->enableAll();
 }
 
-void TLinkForm::centerOnScreen()
+void TLinkForm::centerOnOwner()
 {
-    const QRect area = screen()->availableGeometry();
+    // Over the window that owns the dialog (an editor's), else the screen.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = owner ? owner->frameGeometry() : screen()->availableGeometry();
     move(area.center() - rect().center());
 }

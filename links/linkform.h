@@ -13,13 +13,18 @@ class LinkEditor;
 class LinkFilterBar;
 class LinkFilterModel;
 class LinkListModel;
+class LinkFileWatcher;
 class LinkSelection;
 class QKeyEvent;
+class QLabel;
 
 // The links dialog: lists the descriptions, shows the selected URL in the
 // status bar, and closes with the OK result on Jump or a double-click. The
 // list's keys and its context menu find, add, edit, move, delete, copy and
-// open entries; every change is saved at once and can be undone.
+// open entries; every change is saved at once and can be undone. The list
+// follows the file: changes made by others while it is open are shown, and
+// a change is saved onto what the file holds then. Links whose file cannot
+// be written are shown read-only, with the reason.
 class TLinkForm : public QDialog
 {
     Q_OBJECT
@@ -29,9 +34,13 @@ public:
     ~TLinkForm() override;
 
     // False when the links file could not be read or created. The form must
-    // then not be shown, so that nothing can overwrite that file.
+    // then not be shown, so that nothing can overwrite that file. Links that
+    // could be read but not repaired are loaded, read-only.
     bool isLoaded() const { return m_loadError.isEmpty(); }
     const QString &loadError() const { return m_loadError; }
+
+    // Why the links can only be shown, or empty when they can be changed.
+    QString readOnlyReason() const;
 
     // The selected entry, or -1 when nothing is selected.
     int itemIndex() const;
@@ -53,7 +62,9 @@ private:
     void openKeepingDialog();
     void copyUrl();
     void showContextMenu(const QPoint &position);
-    void centerOnScreen();
+    void reloadChangedFile();
+    void showReadOnlyState();
+    void centerOnOwner();
 
     std::unique_ptr<Ui::LinkForm> ui;
     LinkListModel *m_links;
@@ -62,5 +73,7 @@ private:
     LinkFilterBar *m_filterBar = nullptr;
     LinkEditor *m_editor = nullptr;
     LinkActions *m_actions;
+    LinkFileWatcher *m_watcher = nullptr;
+    QLabel *m_readOnlyLabel = nullptr;
     QString m_loadError;
 };

@@ -23,24 +23,28 @@ public:
 
     const LinkEdit &edit() const { return m_edit; }
     void skipNext() { m_skip = true; }
-    bool failed() const { return !m_error.isEmpty(); }
+    bool failed() const { return m_failed; }
     const QString &error() const { return m_error; }
+    const LinkCommit &result() const { return m_result; }
 
 private:
     void run(const LinkEdit &edit)
     {
         m_error.clear();
+        m_failed = false;
         if (m_skip) {
             m_skip = false;
             return;
         }
-        m_links->apply(edit, &m_error);
+        m_failed = !m_links->apply(edit, &m_result, &m_error);
     }
 
     LinkListModel *m_links;
     LinkEdit m_edit;
     bool m_skip = false;
+    bool m_failed = false;
     QString m_error;
+    LinkCommit m_result;
 };
 
 } // namespace
@@ -51,9 +55,9 @@ LinkHistory::LinkHistory(LinkListModel *links, QObject *parent)
 {
 }
 
-bool LinkHistory::apply(const LinkEdit &edit, QString *error)
+bool LinkHistory::apply(const LinkEdit &edit, LinkCommit *result, QString *error)
 {
-    if (!m_links->apply(edit, error))
+    if (!m_links->apply(edit, result, error))
         return false;
     auto *command = new LinkEditCommand(m_links, edit);
     command->skipNext(); // already applied
@@ -61,12 +65,13 @@ bool LinkHistory::apply(const LinkEdit &edit, QString *error)
     return true;
 }
 
-bool LinkHistory::undo(QString *error)
+bool LinkHistory::undo(LinkCommit *result, QString *error)
 {
     if (!canUndo())
         return false;
     auto *command = static_cast<LinkEditCommand *>(const_cast<QUndoCommand *>(m_stack.command(m_stack.index() - 1)));
     m_stack.undo();
+    *result = command->result();
     if (!command->failed())
         return true;
     *error = command->error();
@@ -75,12 +80,13 @@ bool LinkHistory::undo(QString *error)
     return false;
 }
 
-bool LinkHistory::redo(QString *error)
+bool LinkHistory::redo(LinkCommit *result, QString *error)
 {
     if (!canRedo())
         return false;
     auto *command = static_cast<LinkEditCommand *>(const_cast<QUndoCommand *>(m_stack.command(m_stack.index())));
     m_stack.redo();
+    *result = command->result();
     if (!command->failed())
         return true;
     *error = command->error();

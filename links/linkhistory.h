@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkedit.h"
+#include "linkstore.h"
 
 #include <QString>
 #include <QUndoStack>
@@ -8,8 +9,9 @@
 class LinkListModel;
 
 // The changes made in one showing of the dialog, for undo and redo. Each
-// step is a LinkEdit that the link list applies and saves; a step the file
-// did not take leaves both the list and the history where they were.
+// step is a LinkEdit that the link list applies and saves, finding its
+// entries by their bytes, so a step still applies after the list was read
+// again; a step the file did not take leaves the history where it was.
 class LinkHistory : public QObject
 {
     Q_OBJECT
@@ -18,9 +20,10 @@ public:
     explicit LinkHistory(LinkListModel *links, QObject *parent = nullptr);
 
     // Applies the edit and, once it is saved, makes it the step to undo.
-    bool apply(const LinkEdit &edit, QString *error);
-    bool undo(QString *error);
-    bool redo(QString *error);
+    // *result says where it landed (see LinkListModel::apply()).
+    bool apply(const LinkEdit &edit, LinkCommit *result, QString *error);
+    bool undo(LinkCommit *result, QString *error);
+    bool redo(LinkCommit *result, QString *error);
 
     bool canUndo() const { return m_stack.canUndo(); }
     bool canRedo() const { return m_stack.canRedo(); }

@@ -1,8 +1,12 @@
 #include "linklistmodel.h"
 
+#include "linkedits.h"
 #include "linktext.h"
 
+#include <QFileInfo>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -29,10 +33,31 @@ bool isAscii(std::string_view bytes)
 
 } // namespace
 
-LinkListModel::LinkListModel(QString fileName, QObject *parent)
+LinkListModel::LinkListModel(const QString &fileName, QObject *parent)
     : QAbstractListModel(parent)
-    , m_fileName(std::move(fileName))
+    , m_store(fileName)
 {
+}
+
+bool LinkListModel::load(QString *error)
+{
+    LinkEntries entries;
+    if (!m_store.load(&entries, error))
+        return false;
+    reset(std::move(entries));
+    return true;
+}
+
+bool LinkListModel::reloadIfChanged()
+{
+    if (!QFileInfo::exists(fileName()) || !m_store.isChangedOnDisk())
+        return false;
+    LinkEntries fresh;
+    QString error;
+    if (!m_store.load(&fresh, &error))
+        return false;
+    reset(std::move(fresh));
+    return true;
 }
 
 void LinkListModel::reset(LinkEntries entries)
@@ -47,83 +72,137 @@ LinkLine LinkListModel::line(int row) const
     return {std::string(description(row)), std::string(url(row))};
 }
 
-bool LinkListModel::apply(const LinkEdit &edit, QString *error)
+int LinkListModel::findLine(const LinkLine &line, int nearRow) const
 {
-    if (!applyInMemory(edit, error))
-        return false;
-    if (save(error))
-        return true;
-    QString ignored;
-    applyInMemory(edit.inverse(), &ignored);
-    return false;
+    const auto isLine = [&](int row) {
+        return description(row) == std::string_view(line.description) && url(row) == std::string_view(line.url);
+    };
+    const int rows = count();
+    nearRow = std::clamp(nearRow, 0, std::max(rows - 1, 0));
+    for (int distance = 0; distance < rows; ++distance) {
+        const int below = nearRow + distance;
+        const int above = nearRow - distance;
+        if (below >= rows && above < 0)
+            break;
+        if (below < rows && isLine(below))
+            return below;
+        if (above >= 0 && isLine(above))
+            return above;
+    }
+    return -1;
 }
 
-bool LinkListModel::applyInMemory(const LinkEdit &edit, QString *error)
+bool LinkListModel::apply(const LinkEdit &edit, QString *error)
 {
-    using Kind = LinkEdit::Kind;
-    const int row = edit.row;
-    const bool insert = edit.kind == Kind::Insert;
-    const bool inRange = row >= 0 && (insert ? row <= count() : row < count());
-    // The edit was made on what this list shows, so its line must be there.
-    if (!inRange || (!insert && line(row) != edit.line)) {
-        *error = QStringLiteral("The link list has changed since this change was made; nothing was saved.");
+    LinkCommit result;
+    return apply(edit, &result, error);
+}
+
+bool LinkListModel::apply(const LinkEdit &edit, LinkCommit *result, QString *error)
+{
+    *result = LinkCommit{};
+    if (!readOnlyReason().isEmpty()) {
+        *error = readOnlyReason();
         return false;
     }
-
-    ByteStringList &descriptions = m_entries.descriptions;
-    ByteStringList &urls = m_entries.urls;
-    switch (edit.kind) {
-    case Kind::Insert:
-        beginInsertRows({}, row, row);
-        descriptions.insert(row, edit.line.description);
-        urls.insert(row, edit.line.url);
-        endInsertRows();
-        break;
-    case Kind::Remove:
-        beginRemoveRows({}, row, row);
-        descriptions.removeAt(row);
-        urls.removeAt(row);
-        endRemoveRows();
-        break;
-    case Kind::Replace:
-        descriptions.removeAt(row);
-        descriptions.insert(row, edit.replacement.description);
-        urls.removeAt(row);
-        urls.insert(row, edit.replacement.url);
-        Q_EMIT dataChanged(index(row), index(row));
-        break;
-    case Kind::Move: {
-        const int to = row + edit.delta;
-        if (to < 1 || to >= count() || edit.delta == 0) {
-            *error = QStringLiteral("That link cannot move there.");
+    LinkEditPlace place;
+    QString reason;
+    const LinkEditOutcome outcome = LocateLinkEdit(m_entries, edit, &place, &reason);
+    if (outcome == LinkEditOutcome::Refused) {
+        *error = reason;
+        return false;
+    }
+    if (outcome == LinkEditOutcome::Applied && edit.kind == LinkEdit::Kind::Move && place.row == place.fromRow) {
+        *error = QStringLiteral("That link cannot move there.");
+        return false;
+    }
+    if (outcome == LinkEditOutcome::Gone) {
+        // Not in this list; the file may still hold it if another writer
+        // changed it since.
+        if (!commit(edit, false, result, error))
+            return false;
+    } else {
+        // Shown at once, row by row; the store saves this very list when
+        // nobody else wrote the file.
+        applyInMemory(edit, place);
+        if (!commit(edit, true, result, error)) {
+            takeBackInMemory(edit, place);
+            // The file may have been changed by another writer meanwhile.
+            reloadIfChanged();
             return false;
         }
-        // Qt names the destination as the row the moved one goes before.
-        beginMoveRows({}, row, row, {}, edit.delta > 0 ? to + 1 : to);
-        descriptions.removeAt(row);
-        descriptions.insert(to, edit.line.description);
-        urls.removeAt(row);
-        urls.insert(to, edit.line.url);
-        endMoveRows();
-        break;
+        if (!result->rebased) {
+            result->row = place.row;
+            result->selectRow = place.selectRow;
+        }
     }
+    if (!result->applied) {
+        *error = result->message;
+        return false;
     }
     return true;
 }
 
-bool LinkListModel::save(QString *error) const
+bool LinkListModel::commit(const LinkEdit &edit, bool editApplied, LinkCommit *result, QString *error)
 {
-    return SaveLinkEntries(m_fileName, m_entries.descriptions, m_entries.urls, m_entries.utf8Bom, error);
+    if (!m_store.commit(edit, &m_entries, result, error, editApplied))
+        return false;
+    // The store put the file's new contents in the list: shown whole.
+    if (result->rebased) {
+        beginResetModel();
+        endResetModel();
+    }
+    return true;
+}
+
+void LinkListModel::applyInMemory(const LinkEdit &edit, const LinkEditPlace &place)
+{
+    const int row = place.row;
+    switch (edit.kind) {
+    case LinkEdit::Kind::Insert:
+        beginInsertRows({}, row, row);
+        ApplyLinkEditAt(&m_entries, edit, place);
+        endInsertRows();
+        break;
+    case LinkEdit::Kind::Remove:
+        beginRemoveRows({}, row, row);
+        ApplyLinkEditAt(&m_entries, edit, place);
+        endRemoveRows();
+        break;
+    case LinkEdit::Kind::Replace:
+        ApplyLinkEditAt(&m_entries, edit, place);
+        Q_EMIT dataChanged(index(row), index(row));
+        break;
+    case LinkEdit::Kind::Move: {
+        const int from = place.fromRow;
+        // Qt names the destination as the row the moved one goes before.
+        beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
+        ApplyLinkEditAt(&m_entries, edit, place);
+        endMoveRows();
+        break;
+    }
+    }
+}
+
+void LinkListModel::takeBackInMemory(const LinkEdit &edit, const LinkEditPlace &place)
+{
+    LinkEditPlace back = place;
+    if (edit.kind == LinkEdit::Kind::Move)
+        back = {place.fromRow, place.fromRow, place.row};
+    applyInMemory(edit.inverse(), back);
 }
 
 int LinkListModel::findUrl(const QString &url) const
 {
     const QString wanted = url.trimmed();
-    const QByteArray wantedBytes = EncodeLinkText(wanted);
+    // Text the file cannot hold has no bytes there; only the shown text can match.
+    QByteArray wantedBytes;
+    QString unencodable;
+    const bool encodable = EncodeLinkText(wanted, encoding(), &wantedBytes, &unencodable);
     const std::string_view wantedView(wantedBytes.constData(), size_t(wantedBytes.size()));
     for (int row = 0; row < count(); ++row) {
         const std::string_view candidate = trimmed(this->url(row));
-        if (candidate == wantedView)
+        if (encodable && candidate == wantedView)
             return row;
         // Bytes in another encoding can still show the same text.
         if (!isAscii(candidate) && DecodeLinkText(candidate) == wanted)

@@ -2,7 +2,9 @@
 
 #include "bytestringlist.h"
 #include "linkedit.h"
+#include "linkedits.h"
 #include "linkfile.h"
+#include "linkstore.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -11,9 +13,11 @@
 
 // The link list: both halves of every entry, descriptions and URLs, and the
 // only place that changes them. Every change is one LinkEdit, applied in
-// memory and saved at once; a change the file did not take is taken back,
-// so the list always equals the file. The bytes are decoded only when a row
-// is shown, so a million rows cost no strings.
+// memory and saved at once through the file's store, which first checks
+// that nobody else wrote the file since; if somebody did, the edit goes onto
+// the file's new contents, and the list shows those. A change the file did
+// not take is taken back, so the list always equals the file. The bytes are
+// decoded only when a row is shown, so a million rows cost no strings.
 class LinkListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,29 +28,52 @@ public:
         FirstEntryRole,             // true for entry 0, the one that never moves
     };
 
-    LinkListModel(QString fileName, QObject *parent = nullptr);
+    explicit LinkListModel(const QString &fileName, QObject *parent = nullptr);
 
+    // Reads the file, creating or repairing it (see LinkStore::load). False,
+    // with the reason, when there is nothing to show.
+    bool load(QString *error);
+    // Reads the file again when another writer changed it since this list
+    // last read or saved it; a file that is gone, or cannot be read now,
+    // leaves the list as it is (the next save writes it). True when the
+    // list was replaced.
+    bool reloadIfChanged();
     // Takes a complete list as read from the file, replacing what is shown.
     void reset(LinkEntries entries);
 
-    // Applies the edit and saves the whole list. On failure the list is as
-    // before and `error` says why, in words for the user.
+    // Applies the edit and saves the list. The entries it names are found by
+    // their bytes, the rows only choosing among equal lines. True when saved;
+    // *result then says where the edit landed and whether the list was read
+    // again first (result->rebased: the list now shows the file's contents).
+    // False when nothing was changed: *error says why in words for the user
+    // (result->message too when the entry is no longer in the file).
+    bool apply(const LinkEdit &edit, LinkCommit *result, QString *error);
     bool apply(const LinkEdit &edit, QString *error);
+
+    // Why the links can only be shown, or empty when they can be changed.
+    const QString &readOnlyReason() const { return m_entries.readOnlyReason; }
+    // What typed text must be written in.
+    LinkEncoding encoding() const { return m_entries.encoding; }
+    const QString &fileName() const { return m_store.fileName(); }
 
     int count() const { return int(m_entries.urls.count()); }
     std::string_view description(int row) const { return m_entries.descriptions.at(row); }
     std::string_view url(int row) const { return m_entries.urls.at(row); }
     LinkLine line(int row) const;
-    // The first entry whose URL is `url`, both trimmed, or -1.
+    // The row holding `line` nearest to `nearRow`, or -1.
+    int findLine(const LinkLine &line, int nearRow) const;
+    // The first entry whose URL is `url`, both trimmed and compared in the
+    // file's encoding, or -1.
     int findUrl(const QString &url) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    bool applyInMemory(const LinkEdit &edit, QString *error);
-    bool save(QString *error) const;
+    void applyInMemory(const LinkEdit &edit, const LinkEditPlace &place);
+    void takeBackInMemory(const LinkEdit &edit, const LinkEditPlace &place);
+    bool commit(const LinkEdit &edit, bool editApplied, LinkCommit *result, QString *error);
 
-    QString m_fileName;
+    LinkStore m_store;
     LinkEntries m_entries;
 };

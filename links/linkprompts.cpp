@@ -31,7 +31,7 @@ QString DescriptionRefusal(const QString &description)
 }
 
 bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &prompt, QString *value,
-                        QString (*refusal)(const QString &))
+                        const std::function<QString(const QString &)> &refusal)
 {
     for (;;) {
         bool ok = false;

@@ -1,6 +1,7 @@
 #include "linkselection.h"
 
 #include "linkfiltermodel.h"
+#include "linklistmodel.h"
 
 #include <QListView>
 
@@ -46,4 +47,18 @@ void LinkSelection::show(int row)
 bool LinkSelection::isShown(int row) const
 {
     return m_filter->indexOfSourceRow(row).isValid();
+}
+
+LinkSelection::Entry LinkSelection::remember() const
+{
+    const int selected = row();
+    return selected < 0 ? Entry{} : Entry{selected, m_filter->links()->line(selected)};
+}
+
+void LinkSelection::restore(const Entry &entry)
+{
+    const int found = entry.row < 0 ? -1 : m_filter->links()->findLine(entry.line, entry.row);
+    select(found);
+    if (entry.row >= 0 && row() < 0 && !m_quiet)
+        Q_EMIT shown();
 }

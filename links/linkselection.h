@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkedit.h"
+
 #include <QObject>
 
 class LinkFilterModel;
@@ -22,6 +24,19 @@ public:
     void select(int row);
     void show(int row);
     bool isShown(int row) const;
+
+    // The selected entry by its bytes, to find it again after the list was
+    // read anew.
+    struct Entry
+    {
+        int row = -1;
+        LinkLine line;
+    };
+    Entry remember() const;
+    // Selects the remembered entry where it is now (the row nearest to where
+    // it was, among equal ones); nothing when it is gone. Reported only when
+    // the selection was lost.
+    void restore(const Entry &entry);
 
     // Runs `change` (an edit of the list) without reporting the moves it
     // makes the selection do.

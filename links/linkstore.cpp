@@ -306,12 +306,18 @@ bool LinkStore::isChangedOnDisk() const
         return true;
     if (!m_stamp.needsContentCheck)
         return false;
+    // Once the file's time tick has passed, a later write moves its times:
+    // contents found unchanged then need not be read again.
+    const bool pastTick = !FileStamp::of(status).needsContentCheck;
     QByteArray bytes;
     FileStamp now;
     QString reason;
     if (ReadRegularFile(m_fileName, &bytes, &now, &reason) != ReadOutcome::Read)
         return true;
-    return DigestOf({bytes.constData(), size_t(bytes.size())}) != m_stamp.digest;
+    const bool changed = DigestOf({bytes.constData(), size_t(bytes.size())}) != m_stamp.digest;
+    if (!changed && pastTick)
+        m_stamp.needsContentCheck = false;
+    return changed;
 }
 
 bool LinkStore::commit(const LinkEdit &edit, LinkEntries *entries, LinkCommit *result, QString *error,
@@ -359,18 +365,27 @@ bool LinkStore::commit(const LinkEdit &edit, LinkEntries *entries, LinkCommit *r
         return true;
     }
 
-    // Someone else wrote it: this edit goes onto what is there now.
+    // Someone else wrote it: this edit goes onto what is there now. Until
+    // that is saved, the caller still holds the old list, and this store
+    // must go on knowing the file as changed.
+    const FileStamp knownStamp = m_stamp;
+    const LinkEncoding knownEncoding = m_encoding;
+    const auto forgetFresh = [&] {
+        m_stamp = knownStamp;
+        m_encoding = knownEncoding;
+        return false;
+    };
     LinkEntries fresh;
     bool repair = false;
     if (!readUnderLock(&fresh, nullptr, &repair, error))
-        return false;
+        return forgetFresh();
     result->rebased = true;
     LinkEditPlace place;
     QString reason;
     const bool applied = ApplyLinkEdit(&fresh, edit, &place, &reason) == LinkEditOutcome::Applied;
     if (applied || repair) {
         if (!save(fresh, error, &result->warning))
-            return false;
+            return forgetFresh();
     }
     result->applied = applied;
     result->message = reason;

@@ -66,7 +66,8 @@ private:
     bool saveLines(const ByteStringList &lines, bool utf8Bom, QString *error);
 
     QString m_fileName;
-    FileStamp m_stamp;
+    // A check that read the contents may find that it need not again.
+    mutable FileStamp m_stamp;
     LinkEncoding m_encoding = LinkEncoding::Utf8;
 };
 

@@ -115,8 +115,10 @@ private Q_SLOTS:
     void changedFileGetsTheEditReapplied_data();
     void changedFileGetsTheEditReapplied();
     void goneEntryIsReportedAndNothingChanges();
+    void failedSaveOfChangedFileStillKnowsItChanged();
     void deletedFileIsRecreatedFromTheList();
     void sameSizeRewriteWithinOneTickIsSeen();
+    void contentsCheckedPastTheTickAreNotReadAgain();
     void insertSurvivesAnotherProcessesDelete();
     void heldLockMakesTheSaveWaitThenFail();
     void encodingIsKept_data();
@@ -325,6 +327,35 @@ void TestLinkCommit::changedFileGetsTheEditReapplied()
     QVERIFY(!store.isChangedOnDisk());
 }
 
+void TestLinkCommit::failedSaveOfChangedFileStillKnowsItChanged()
+{
+    // The caller keeps its old list when the save fails, so the store must
+    // not take the contents it read meanwhile as known: the next save would
+    // write over them.
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    const QByteArray byHand = fileOf({m_a, "x|http://x/", "hand|http://hand/" + QByteArray(300, 'h')});
+    QVERIFY(writeAll(m_fileName, byHand));
+    LinkCommit result;
+    {
+        // Room for the lock file, not for the file with the new line.
+        FileSizeLimit limit(rlim_t(byHand.size()));
+        QVERIFY(!store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result,
+                              &error));
+    }
+    QVERIFY2(error.contains(QLatin1String("File too large")), qPrintable(error));
+    QCOMPARE(lines(entries), (ByteList{m_a, "x|http://x/"}));
+    QVERIFY(store.isChangedOnDisk());
+    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result, &error),
+             qPrintable(error));
+    QVERIFY(result.rebased);
+    QCOMPARE(readAll(m_fileName),
+             fileOf({m_a, "x|http://x/", "n|http://n/", "hand|http://hand/" + QByteArray(300, 'h')}));
+}
+
 void TestLinkCommit::goneEntryIsReportedAndNothingChanges()
 {
     QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
@@ -376,6 +407,29 @@ void TestLinkCommit::sameSizeRewriteWithinOneTickIsSeen()
     QVERIFY(store.stamp().needsContentCheck);
     QVERIFY(!store.isChangedOnDisk());
 
+    QFile file(m_fileName);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(m_a.size() + 2));
+    QCOMPARE(file.write("z"), 1);
+    file.close();
+    QVERIFY(store.isChangedOnDisk());
+}
+
+void TestLinkCommit::contentsCheckedPastTheTickAreNotReadAgain()
+{
+    // A dialog checks after every change it is told of, its own saves too:
+    // a million links must not be read each time.
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(store.stamp().needsContentCheck);
+    QTest::qWait(100); // past any filesystem's fine time tick
+    QVERIFY(!store.isChangedOnDisk());
+    QVERIFY(!store.stamp().needsContentCheck);
+
+    // A later same-size write moves the times.
     QFile file(m_fileName);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.seek(m_a.size() + 2));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -41,7 +42,10 @@ private Q_SLOTS:
     void cancelledPromptChangesNothing();
     void refusesValuesTheFileCannotHold_data();
     void refusesValuesTheFileCannotHold();
-    void storesTypedTextAsUtf8AndKeepsOtherBytes();
+    void storesTypedTextInTheFilesEncoding_data();
+    void storesTypedTextInTheFilesEncoding();
+    void refusesCharactersTheFileCannotHold_data();
+    void refusesCharactersTheFileCannotHold();
 
     void deleteAsksAndRemoves_data();
     void deleteAsksAndRemoves();
@@ -63,6 +67,9 @@ private Q_SLOTS:
     void loadFailureShowsMessageAndNoDialog_data();
     void loadFailureShowsMessageAndNoDialog();
     void failedSaveLeavesListEqualToFile();
+    void readOnlyViewRefusesChanges_data();
+    void readOnlyViewRefusesChanges();
+    void centresOnOwnerWindow();
     void portraitDoubleClickShowsAbout();
 
 private:
@@ -422,24 +429,92 @@ void TestLinkDialog::refusesValuesTheFileCannotHold()
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
-void TestLinkDialog::storesTypedTextAsUtf8AndKeepsOtherBytes()
+void TestLinkDialog::storesTypedTextInTheFilesEncoding_data()
 {
-    // A hand-written Latin-1 entry is shown readably and written back as it was.
-    const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n";
-    QVERIFY(writeAll(LinkFileName, latin1));
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("added");
+    // A hand-written Latin-1 entry is shown readably, written back as it
+    // was, and what is typed into its file is Windows-1252 too.
+    QTest::newRow("Windows-1252 file") << anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n"
+                                       << QStringLiteral("Caf\u00e9")
+                                       << QByteArray("Caf\xe9|http://\xfc" "ber.example/\x80\r\n");
+    QTest::newRow("UTF-8 file") << anchor() + "\r\nCaf\xc3\xa9|http://caf\xc3\xa9.example/\r\n"
+                                << QStringLiteral("Caf\u00e9")
+                                << QByteArray("Caf\xc3\xa9|http://\xc3\xbc" "ber.example/\xe2\x82\xac\r\n");
+}
+
+void TestLinkDialog::storesTypedTextInTheFilesEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, added);
+    QVERIFY(writeAll(LinkFileName, file));
     auto form = shownForm();
     QVERIFY(form);
-    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(shownDescriptions(form.get()).at(1), shown);
     clickRow(form.get(), 1);
     QCOMPARE(statusText(form.get()), QStringLiteral("http://caf\u00e9.example/"));
 
     ModalAnswers answers;
-    answers.then(ModalAnswers::type(QStringLiteral("http://\u00fcber.example/")))
-        .then(ModalAnswers::type(QStringLiteral("\u00dcber \u20ac")));
+    answers.then(ModalAnswers::type(QStringLiteral("http://\u00fcber.example/\u20ac")))
+        .then(ModalAnswers::type(QStringLiteral("Caf\u00e9")));
     QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
     QVERIFY(answers.allAnswered());
-    QCOMPARE(shownDescriptions(form.get()).at(2), QStringLiteral("\u00dcber \u20ac"));
-    QCOMPARE(readAll(LinkFileName), latin1 + "\xc3\x9c" "ber \xe2\x82\xac|http://\xc3\xbc" "ber.example/\r\n");
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(shownDescriptions(form.get()).at(2), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(readAll(LinkFileName), file + added);
+}
+
+void TestLinkDialog::refusesCharactersTheFileCannotHold_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("description");
+    const QString omega = QStringLiteral("\u03a9mega");
+    QTest::newRow("Insert: URL") << int(Qt::Key_Insert) << QStringLiteral("http://%1.example/").arg(omega) << QString();
+    QTest::newRow("Insert: description") << int(Qt::Key_Insert) << QStringLiteral("http://ok.example/") << omega;
+    QTest::newRow("F2: description") << int(Qt::Key_F2) << QString() << omega;
+    QTest::newRow("F3: URL") << int(Qt::Key_F3) << QStringLiteral("http://%1.example/").arg(omega) << QString();
+}
+
+void TestLinkDialog::refusesCharactersTheFileCannotHold()
+{
+    // A Windows-1252 file has no byte for it; the file never mixes encodings.
+    QFETCH(int, key);
+    QFETCH(QString, url);
+    QFETCH(QString, description);
+    const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n";
+    QVERIFY(writeAll(LinkFileName, latin1));
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+
+    ModalAnswers answers;
+    const bool insert = key == Qt::Key_Insert;
+    const bool badDescription = !description.isEmpty();
+    const QString refused = badDescription ? description : url;
+    if (insert) {
+        answers.then(ModalAnswers::paste(url));
+        if (badDescription)
+            answers.then(ModalAnswers::paste(description));
+    } else {
+        answers.then(ModalAnswers::paste(refused));
+    }
+    answers.then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::escape());
+    QTest::keyClick(listOf(form.get()), Qt::Key(key));
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    const qsizetype message = answers.seen.size() - 2;
+    QCOMPARE(answers.seen[message].title, QStringLiteral("Tolvane"));
+    QVERIFY2(answers.seen[message].label.contains(QStringLiteral("\u03a9"))
+                 && answers.seen[message].label.contains(QLatin1String("cannot be written")),
+             qPrintable(answers.seen[message].label));
+    // The prompt again, with what was typed.
+    QCOMPARE(answers.seen[message + 1].kind, QStringLiteral("input"));
+    QCOMPARE(answers.seen[message + 1].value, refused);
+    QCOMPARE(readAll(LinkFileName), latin1);
 }
 
 void TestLinkDialog::deleteAsksAndRemoves_data()
@@ -720,37 +795,24 @@ void TestLinkDialog::loadFailureShowsMessageAndNoDialog_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("missing folder") << QStringLiteral("nofolder");
     QTest::newRow("folder in the file's place") << QStringLiteral("folder");
-    QTest::newRow("repair cannot be written") << QStringLiteral("repair");
 }
 
 void TestLinkDialog::loadFailureShowsMessageAndNoDialog()
 {
     QFETCH(QString, how);
-    QByteArray before;
-    if (how == QLatin1String("nofolder")) {
+    if (how == QLatin1String("nofolder"))
         LinkFileName = m_fixture.dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
-    } else if (how == QLatin1String("folder")) {
+    else
         QVERIFY(QDir().mkpath(LinkFileName));
-    } else {
-        before = QByteArray("hand-edited|http://first.example/\r\n").repeated(100);
-        QVERIFY(writeAll(LinkFileName, before));
-    }
 
     ModalAnswers answers;
     answers.then(ModalAnswers::press(QMessageBox::Ok));
-    {
-        std::unique_ptr<FileSizeLimit> limit;
-        if (how == QLatin1String("repair"))
-            limit = std::make_unique<FileSizeLimit>(1024);
-        DisplayLinkDialog();
-    }
+    DisplayLinkDialog();
 
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.seen.size(), 1); // the message only, never the dialog
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
     QVERIFY2(answers.seen[0].label.contains(LinkFileName), qPrintable(answers.seen[0].label));
-    if (how == QLatin1String("repair"))
-        QCOMPARE(readAll(LinkFileName), before);
 }
 
 void TestLinkDialog::failedSaveLeavesListEqualToFile()
@@ -779,6 +841,95 @@ void TestLinkDialog::failedSaveLeavesListEqualToFile()
              (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("One"), QStringLiteral("Two"),
                           QStringLiteral("Three")}));
     QCOMPARE(form->itemIndex(), 0);
+}
+
+void TestLinkDialog::readOnlyViewRefusesChanges_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Insert") << QStringLiteral("insert");
+    QTest::newRow("Delete") << QStringLiteral("delete");
+    QTest::newRow("F2: edit") << QStringLiteral("edit");
+    QTest::newRow("Alt+Up: move") << QStringLiteral("move");
+    QTest::newRow("drop") << QStringLiteral("drop");
+}
+
+void TestLinkDialog::readOnlyViewRefusesChanges()
+{
+    QFETCH(QString, command);
+    // The anchor cannot be put back on top, as in a read-only folder.
+    QByteArray before;
+    for (int i = 1; i <= 100; ++i)
+        before += "Hand " + QByteArray::number(i) + "|http://hand.example/" + QByteArray::number(i) + "\r\n";
+    QVERIFY(writeAll(LinkFileName, before));
+    std::unique_ptr<TLinkForm> form;
+    {
+        FileSizeLimit limit(1024);
+        form = shownForm();
+    }
+    QVERIFY(form && form->isLoaded());
+    const QString reason = form->readOnlyReason();
+    QVERIFY2(reason.contains(LinkFileName) && reason.contains(QLatin1String("File too large")), qPrintable(reason));
+    QCOMPARE(form->linkCount(), 101);
+    QCOMPARE(shownDescriptions(form.get()).at(1), QStringLiteral("Hand 1"));
+    QCOMPARE(statusText(form.get()), reason);
+    auto *label = form->findChild<QLabel *>(QStringLiteral("readOnlyLabel"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->toolTip(), reason);
+
+    clickRow(form.get(), 2);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QWidget *list = listOf(form.get());
+    if (command == QLatin1String("insert")) {
+        QTest::keyClick(list, Qt::Key_Insert);
+    } else if (command == QLatin1String("delete")) {
+        QTest::keyClick(list, Qt::Key_Delete);
+    } else if (command == QLatin1String("edit")) {
+        QTest::keyClick(list, Qt::Key_F2);
+    } else if (command == QLatin1String("move")) {
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    } else {
+        QMimeData mime;
+        mime.setUrls({QUrl(QStringLiteral("http://dropped.example/"))});
+        const QPoint at = rowCenter(form.get(), 1);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(listOf(form.get())->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(listOf(form.get())->viewport(), &drop);
+    }
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].title, QStringLiteral("Tolvane"));
+    QCOMPARE(answers.seen[0].label, reason);
+    QCOMPARE(readAll(LinkFileName), before);
+    QCOMPARE(form->linkCount(), 101);
+
+    // Finding and jumping still work.
+    QTest::keyClicks(list, QStringLiteral("hand 42"));
+    QCOMPARE(shownDescriptions(form.get()), QStringList{QStringLiteral("Hand 42")});
+    QTest::mouseClick(button(form.get(), "btnJump"), Qt::LeftButton);
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(form->itemIndex(), 42);
+}
+
+void TestLinkDialog::centresOnOwnerWindow()
+{
+    // Away from the screen's centre, as an editor's window may be.
+    QWidget owner;
+    owner.setGeometry(300, 200, 600, 400);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    TLinkForm form(&owner);
+    const QPoint centre = owner.frameGeometry().center();
+    QVERIFY(qAbs(form.geometry().center().x() - centre.x()) <= 1);
+    QVERIFY(qAbs(form.geometry().center().y() - centre.y()) <= 1);
+    // Shown there, not moved back to the screen's centre; the window
+    // system's frame may shift it by its width.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(qAbs(form.frameGeometry().center().x() - centre.x()) <= 4);
+    QVERIFY(qAbs(form.frameGeometry().center().y() - centre.y()) <= 4);
 }
 
 void TestLinkDialog::portraitDoubleClickShowsAbout()

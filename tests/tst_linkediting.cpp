@@ -67,6 +67,7 @@ private Q_SLOTS:
     void duplicateUrlAsksFirst_data();
     void duplicateUrlAsksFirst();
     void duplicateHiddenByFilterIsShown();
+    void duplicateFoundInTheFilesEncoding();
 
 private:
     DialogFixture m_fixture;
@@ -84,7 +85,7 @@ void TestLinkEditing::undoRestoresFileByteForByte_data()
                                           "Three|http://three.example/\r\n";
     QTest::newRow("edit description (F2)")
         << QStringLiteral("F2")
-        << anchor() + "\r\nOne|http://one.example/\r\nCaf\xc3\xa9 au lait|http://caf\xe9.example/\r\n"
+        << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9 au lait|http://caf\xe9.example/\r\n"
                       "|http://bare.example/\r\nThree|http://three.example/\r\n";
     QTest::newRow("edit URL (F3)") << QStringLiteral("F3")
                                    << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://cafe.example/\r\n"
@@ -459,6 +460,26 @@ void TestLinkEditing::duplicateHiddenByFilterIsShown()
     QCOMPARE(shownDescriptions(form.get()).size(), 4);
     QCOMPARE(form->itemIndex(), 1);
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkEditing::duplicateFoundInTheFilesEncoding()
+{
+    // The typed URL is compared as the file would hold it: Windows-1252 here.
+    const QByteArray latin1 = anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\nOne|http://one.example/\r\n";
+    QVERIFY(writeAll(LinkFileName, latin1));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://caf\u00e9.example/")))
+        .then([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+    key(form.get(), Qt::Key_Insert);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen[1].kind, QStringLiteral("message"));
+    QVERIFY2(answers.seen[1].label.contains(QStringLiteral("\"Caf\u00e9\"")), qPrintable(answers.seen[1].label));
+    QCOMPARE(form->itemIndex(), 1);
+    QCOMPARE(readAll(LinkFileName), latin1);
 }
 
 QTEST_MAIN(TestLinkEditing)

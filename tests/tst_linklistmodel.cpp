@@ -18,6 +18,32 @@ LinkLine lineOf(const char *description, const char *url)
     return {description, url};
 }
 
+// The model's entries as the file's lines would be.
+QByteArray linesOf(const LinkListModel &model)
+{
+    QByteArray lines;
+    for (int row = 0; row < model.count(); ++row) {
+        const LinkLine line = model.line(row);
+        lines.append(line.description.data(), qsizetype(line.description.size()))
+            .append('|')
+            .append(line.url.data(), qsizetype(line.url.size()))
+            .append("\r\n");
+    }
+    return lines;
+}
+
+LinkEdit editOf(const LinkListModel &model, LinkEdit::Kind kind, int row)
+{
+    LinkEdit edit;
+    edit.kind = kind;
+    edit.row = row;
+    edit.line = kind == LinkEdit::Kind::Insert ? lineOf("New", "http://new.example/") : model.line(row);
+    edit.after = model.line(row - 1);
+    edit.replacement = lineOf("Replaced", "http://replaced.example/");
+    edit.delta = kind == LinkEdit::Kind::Move ? 1 : 0;
+    return edit;
+}
+
 } // namespace
 
 class TestLinkListModel : public QObject
@@ -33,6 +59,16 @@ private Q_SLOTS:
     void refusesEditOfAnotherList();
     void failedSaveLeavesListAsFile();
     void resetTakesFreshList();
+
+    void editGoesOntoAnotherWritersChanges_data();
+    void editGoesOntoAnotherWritersChanges();
+    void undoFindsItsEntryAfterRowsMoved();
+    void reloadSkipsOwnSavesAndMissingFile();
+    void goneEntryIsToldAndListShowsFile_data();
+    void goneEntryIsToldAndListShowsFile();
+    void failedSaveOnChangedFileShowsTheFile();
+    void readOnlyListRefusesEveryEdit_data();
+    void readOnlyListRefusesEveryEdit();
 
 private:
     std::unique_ptr<LinkListModel> loaded();
@@ -51,12 +87,10 @@ void TestLinkListModel::init()
 
 std::unique_ptr<LinkListModel> TestLinkListModel::loaded()
 {
-    LinkEntries entries;
-    QString error;
-    if (!LoadLinks(m_file, &entries, &error))
-        return nullptr;
     auto model = std::make_unique<LinkListModel>(m_file);
-    model->reset(std::move(entries));
+    QString error;
+    if (!model->load(&error))
+        return nullptr;
     return model;
 }
 
@@ -122,10 +156,13 @@ void TestLinkListModel::refusesEditOfAnotherList_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("delta");
-    QTest::newRow("remove: other line at the row") << int(LinkEdit::Kind::Remove) << 1 << 0;
-    QTest::newRow("remove: past the end") << int(LinkEdit::Kind::Remove) << 9 << 0;
-    QTest::newRow("insert: past the end") << int(LinkEdit::Kind::Insert) << 9 << 0;
-    QTest::newRow("move above the first") << int(LinkEdit::Kind::Move) << 1 << -1;
+    QTest::addColumn<QByteArray>("description");
+    // Entries are found by their bytes, not their rows: these name none.
+    QTest::newRow("remove: no such line") << int(LinkEdit::Kind::Remove) << 1 << 0 << QByteArray("Gone");
+    QTest::newRow("remove: past the end") << int(LinkEdit::Kind::Remove) << 9 << 0 << QByteArray("Gone");
+    QTest::newRow("insert: separator in the description") << int(LinkEdit::Kind::Insert) << 2 << 0
+                                                          << QByteArray("a|b");
+    QTest::newRow("move above the first") << int(LinkEdit::Kind::Move) << 1 << -1 << QByteArray();
 }
 
 void TestLinkListModel::refusesEditOfAnotherList()
@@ -133,13 +170,16 @@ void TestLinkListModel::refusesEditOfAnotherList()
     QFETCH(int, kind);
     QFETCH(int, row);
     QFETCH(int, delta);
+    QFETCH(QByteArray, description);
     auto model = loaded();
     QVERIFY(model);
     LinkEdit edit;
     edit.kind = LinkEdit::Kind(kind);
     edit.row = row;
     edit.delta = delta;
-    edit.line = kind == int(LinkEdit::Kind::Move) ? model->line(row) : lineOf("Gone", "http://gone.example/");
+    edit.line = kind == int(LinkEdit::Kind::Move) ? model->line(row)
+                                                  : lineOf(description.constData(), "http://gone.example/");
+    edit.after = model->line(row - 1 < model->count() ? row - 1 : 0);
     QString error;
     QVERIFY(!model->apply(edit, &error));
     QVERIFY(!error.isEmpty());
@@ -188,6 +228,175 @@ void TestLinkListModel::resetTakesFreshList()
     QVERIFY(model->index(1).data(Qt::ToolTipRole).toString().contains(QLatin1String("Other")));
     QVERIFY(model->index(0).data(LinkListModel::FirstEntryRole).toBool());
     QVERIFY(!model->index(1).data(LinkListModel::FirstEntryRole).toBool());
+}
+
+void TestLinkListModel::editGoesOntoAnotherWritersChanges_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("landedAt");
+    const QByteArray a = anchor() + "\r\nOne|http://one.example/\r\nOther|http://other.example/\r\n";
+    // The other writer put "Other" below "One": every row below moved.
+    QTest::newRow("insert below Two") << int(LinkEdit::Kind::Insert) << 3
+                                      << a + "Two|http://two.example/\r\nNew|http://new.example/\r\n"
+                                             "Three|http://three.example/\r\n"
+                                      << 4;
+    QTest::newRow("remove Two") << int(LinkEdit::Kind::Remove) << 2 << a + "Three|http://three.example/\r\n" << 3;
+    QTest::newRow("replace Three") << int(LinkEdit::Kind::Replace) << 3
+                                   << a + "Two|http://two.example/\r\nReplaced|http://replaced.example/\r\n" << 4;
+    QTest::newRow("move Two down") << int(LinkEdit::Kind::Move) << 2
+                                   << a + "Three|http://three.example/\r\nTwo|http://two.example/\r\n" << 4;
+}
+
+void TestLinkListModel::editGoesOntoAnotherWritersChanges()
+{
+    QFETCH(int, kind);
+    QFETCH(int, row);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, landedAt);
+    auto mine = loaded();
+    auto other = loaded();
+    QVERIFY(mine && other);
+    LinkEdit theirs = editOf(*other, LinkEdit::Kind::Insert, 2);
+    theirs.line = lineOf("Other", "http://other.example/");
+    QString error;
+    QVERIFY2(other->apply(theirs, &error), qPrintable(error));
+
+    const LinkEdit edit = editOf(*mine, LinkEdit::Kind(kind), row);
+    QSignalSpy resets(mine.get(), &QAbstractItemModel::modelReset);
+    LinkCommit result;
+    QVERIFY2(mine->apply(edit, &result, &error), qPrintable(error));
+    QVERIFY(result.rebased);
+    QCOMPARE(readAll(m_file), expected);
+    QCOMPARE(linesOf(*mine), expected);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(result.row, landedAt);
+}
+
+void TestLinkListModel::undoFindsItsEntryAfterRowsMoved()
+{
+    auto mine = loaded();
+    auto other = loaded();
+    QVERIFY(mine && other);
+    const LinkEdit insert = editOf(*mine, LinkEdit::Kind::Insert, 2);
+    QString error;
+    QVERIFY2(mine->apply(insert, &error), qPrintable(error));
+    QVERIFY(other->reloadIfChanged());
+    LinkEdit theirs = editOf(*other, LinkEdit::Kind::Insert, 1);
+    theirs.line = lineOf("Other", "http://other.example/");
+    QVERIFY2(other->apply(theirs, &error), qPrintable(error));
+    QVERIFY(mine->reloadIfChanged());
+    QCOMPARE(mine->line(3), insert.line); // one row further down than the edit says
+
+    LinkCommit result;
+    QVERIFY2(mine->apply(insert.inverse(), &result, &error), qPrintable(error));
+    QVERIFY(!result.rebased);
+    QCOMPARE(result.row, 3);
+    const QByteArray expected = anchor() + "\r\nOther|http://other.example/\r\nOne|http://one.example/\r\n"
+                                           "Two|http://two.example/\r\nThree|http://three.example/\r\n";
+    QCOMPARE(readAll(m_file), expected);
+    QCOMPARE(linesOf(*mine), expected);
+}
+
+void TestLinkListModel::reloadSkipsOwnSavesAndMissingFile()
+{
+    auto model = loaded();
+    QVERIFY(model);
+    QString error;
+    QVERIFY2(model->apply(editOf(*model, LinkEdit::Kind::Insert, 2), &error), qPrintable(error));
+    QVERIFY(!model->reloadIfChanged());
+
+    const QByteArray byHand = anchor() + "\r\nHand|http://hand.example/\r\n";
+    QVERIFY(writeAll(m_file, byHand));
+    QVERIFY(model->reloadIfChanged());
+    QCOMPARE(linesOf(*model), byHand);
+    QVERIFY(!model->reloadIfChanged());
+
+    // Gone: the list stays, and the next save writes it back.
+    QVERIFY(QFile::remove(m_file));
+    QVERIFY(!model->reloadIfChanged());
+    QCOMPARE(model->count(), 2);
+    QVERIFY2(model->apply(editOf(*model, LinkEdit::Kind::Insert, 2), &error), qPrintable(error));
+    QCOMPARE(readAll(m_file), byHand + "New|http://new.example/\r\n");
+}
+
+void TestLinkListModel::goneEntryIsToldAndListShowsFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("remove") << int(LinkEdit::Kind::Remove);
+    QTest::newRow("replace") << int(LinkEdit::Kind::Replace);
+    QTest::newRow("move") << int(LinkEdit::Kind::Move);
+}
+
+void TestLinkListModel::goneEntryIsToldAndListShowsFile()
+{
+    QFETCH(int, kind);
+    auto mine = loaded();
+    auto other = loaded();
+    QVERIFY(mine && other);
+    QString error;
+    QVERIFY2(other->apply(editOf(*other, LinkEdit::Kind::Remove, 2), &error), qPrintable(error));
+    const QByteArray file = readAll(m_file);
+
+    LinkCommit result;
+    QVERIFY(!mine->apply(editOf(*mine, LinkEdit::Kind(kind), 2), &result, &error));
+    QVERIFY2(error.contains(QLatin1String("\"Two\"")) && error.contains(QLatin1String("no longer exists")),
+             qPrintable(error));
+    QCOMPARE(result.message, error);
+    QCOMPARE(readAll(m_file), file);
+    QCOMPARE(linesOf(*mine), file);
+}
+
+void TestLinkListModel::failedSaveOnChangedFileShowsTheFile()
+{
+    auto model = loaded();
+    QVERIFY(model);
+    const QByteArray byHand = Links + "Hand|http://hand.example/\r\n";
+    QVERIFY(writeAll(m_file, byHand));
+    QString error;
+    {
+        // Room for the lock file, not for the file with the new line.
+        FileSizeLimit limit(rlim_t(byHand.size()));
+        QVERIFY(!model->apply(editOf(*model, LinkEdit::Kind::Insert, 2), &error));
+    }
+    QVERIFY2(error.contains(m_file) && error.contains(QLatin1String("File too large")), qPrintable(error));
+    QCOMPARE(readAll(m_file), byHand);
+    QCOMPARE(linesOf(*model), byHand);
+    // The next save still goes onto what the other writer left.
+    QVERIFY2(model->apply(editOf(*model, LinkEdit::Kind::Remove, 2), &error), qPrintable(error));
+    QCOMPARE(readAll(m_file), anchor() + "\r\nOne|http://one.example/\r\nThree|http://three.example/\r\n"
+                                         "Hand|http://hand.example/\r\n");
+}
+
+void TestLinkListModel::readOnlyListRefusesEveryEdit_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("insert") << int(LinkEdit::Kind::Insert);
+    QTest::newRow("remove") << int(LinkEdit::Kind::Remove);
+    QTest::newRow("replace") << int(LinkEdit::Kind::Replace);
+    QTest::newRow("move") << int(LinkEdit::Kind::Move);
+}
+
+void TestLinkListModel::readOnlyListRefusesEveryEdit()
+{
+    QFETCH(int, kind);
+    // The anchor cannot be put back on top: shown, but not changed.
+    const QByteArray byHand = QByteArray("Hand|http://hand.example/\r\n").repeated(100);
+    QVERIFY(writeAll(m_file, byHand));
+    std::unique_ptr<LinkListModel> model;
+    {
+        FileSizeLimit limit(1024);
+        model = loaded();
+    }
+    QVERIFY(model);
+    QVERIFY2(model->readOnlyReason().contains(m_file), qPrintable(model->readOnlyReason()));
+    QCOMPARE(model->count(), 101);
+    QString error;
+    QVERIFY(!model->apply(editOf(*model, LinkEdit::Kind(kind), 2), &error));
+    QCOMPARE(error, model->readOnlyReason());
+    QCOMPARE(readAll(m_file), byHand);
+    QCOMPARE(model->count(), 101);
 }
 
 QTEST_GUILESS_MAIN(TestLinkListModel)
