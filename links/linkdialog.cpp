@@ -40,7 +40,7 @@ bool RunLinkDialog(QString *error)
     if (index < 0)
         return true;
     QString openError;
-    if (!OpenLink(form.url(index), &openError))
+    if (!OpenLink(form.url(index), &openError, form.encoding()))
         QMessageBox::warning(window, QStringLiteral("Tolvane"), openError);
     return true;
 }

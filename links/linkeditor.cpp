@@ -119,7 +119,7 @@ bool LinkEditor::askForNewUrl(QString *url)
 bool LinkEditor::keepNewUrl(const QString &url)
 {
     const int existing = m_links->findUrl(url);
-    if (existing < 0 || ConfirmDuplicateLink(m_dialog, url, DecodeLinkText(m_links->description(existing))))
+    if (existing < 0 || ConfirmDuplicateLink(m_dialog, url, m_links->text(m_links->description(existing))))
         return true;
     Q_EMIT goToExisting(existing);
     return false;
@@ -162,7 +162,7 @@ void LinkEditor::edit(bool url)
         return;
     // Taken now: the list may be read again while the prompt is up.
     const LinkLine line = m_links->line(row);
-    const QString before = DecodeLinkText(url ? line.url : line.description);
+    const QString before = m_links->text(url ? line.url : line.description);
     QString value = before;
     const auto refusal = [this, url](const QString &text) {
         return url ? urlRefusal(text) : descriptionRefusal(text);
@@ -199,7 +199,7 @@ void LinkEditor::remove()
         return;
     // Taken before asking: the list may be read again while the box is up.
     const LinkEdit edit{LinkEdit::Kind::Remove, row, m_links->line(row), m_links->line(row - 1), false, {}, 0};
-    const QString question = QStringLiteral("Delete \"%1\"?").arg(DecodeLinkText(edit.line.description));
+    const QString question = QStringLiteral("Delete \"%1\"?").arg(m_links->text(edit.line.description));
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
                     QMessageBox::Ok | QMessageBox::Cancel, m_dialog);
     if (box.exec() != QMessageBox::Ok)

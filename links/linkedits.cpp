@@ -43,9 +43,10 @@ int findLine(const LinkEntries &entries, const LinkLine &line, int row, int firs
     return best;
 }
 
-QString describe(const LinkLine &line)
+QString describe(const LinkLine &line, LinkEncoding encoding)
 {
-    return QStringLiteral("\"%1\" (%2)").arg(DecodeLinkText(line.description), DecodeLinkText(line.url));
+    return QStringLiteral("\"%1\" (%2)")
+        .arg(DecodeLinkText(line.description, encoding), DecodeLinkText(line.url, encoding));
 }
 
 // A value the file cannot hold as one entry.
@@ -79,7 +80,7 @@ LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit,
     const auto gone = [&] {
         *reason = QStringLiteral("The link %1 no longer exists in the links file; another program changed or "
                                  "removed it.")
-                      .arg(describe(edit.line));
+                      .arg(describe(edit.line, entries.encoding));
         return LinkEditOutcome::Gone;
     };
     const int count = int(entries.urls.count());

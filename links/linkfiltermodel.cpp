@@ -162,6 +162,6 @@ bool LinkFilterModel::matches(int row) const
         if (isAscii(description) && isAscii(url))
             return false;
     }
-    return DecodeLinkText(description).contains(m_text, Qt::CaseInsensitive)
-           || DecodeLinkText(url).contains(m_text, Qt::CaseInsensitive);
+    return m_links->text(description).contains(m_text, Qt::CaseInsensitive)
+           || m_links->text(url).contains(m_text, Qt::CaseInsensitive);
 }

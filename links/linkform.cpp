@@ -106,6 +106,11 @@ std::string_view TLinkForm::url(int index) const
     return m_links->url(index);
 }
 
+LinkEncoding TLinkForm::encoding() const
+{
+    return m_links->encoding();
+}
+
 int TLinkForm::linkCount() const
 {
     return m_links->count();
@@ -190,8 +195,8 @@ void TLinkForm::lbLinksClick()
         ui->btnJump->setToolTip({});
         return;
     }
-    ui->Status->showMessage(DecodeLinkText(m_links->url(index)));
-    ui->btnJump->setToolTip(QStringLiteral("Click to visit ") + DecodeLinkText(m_links->description(index)));
+    ui->Status->showMessage(m_links->text(m_links->url(index)));
+    ui->btnJump->setToolTip(QStringLiteral("Click to visit ") + m_links->text(m_links->description(index)));
 }
 
 void TLinkForm::Image1DblClick()
@@ -209,7 +214,7 @@ void TLinkForm::jump()
     // A link that cannot be opened is said so while the dialog is still up.
     const int row = itemIndex();
     QString reason;
-    if (row >= 0 && UrlToOpen(m_links->url(row), &reason).isEmpty()) {
+    if (row >= 0 && UrlToOpen(m_links->url(row), &reason, m_links->encoding()).isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Tolvane"), reason);
         return;
     }
@@ -220,7 +225,7 @@ void TLinkForm::openKeepingDialog()
 {
     const int row = itemIndex();
     QString error;
-    if (row >= 0 && !OpenLink(m_links->url(row), &error))
+    if (row >= 0 && !OpenLink(m_links->url(row), &error, m_links->encoding()))
         QMessageBox::warning(this, QStringLiteral("Tolvane"), error);
 }
 
@@ -229,7 +234,7 @@ void TLinkForm::copyUrl()
     const int row = itemIndex();
     if (row < 0)
         return;
-    const QString url = DecodeLinkText(m_links->url(row));
+    const QString url = m_links->text(m_links->url(row));
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(url, QClipboard::Clipboard);
     if (clipboard->supportsSelection())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linktext.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -45,6 +47,8 @@ public:
     // The selected entry, or -1 when nothing is selected.
     int itemIndex() const;
     std::string_view url(int index) const;
+    // The links file's encoding, for reading url().
+    LinkEncoding encoding() const;
     int linkCount() const;
 
 protected:

@@ -205,7 +205,7 @@ int LinkListModel::findUrl(const QString &url) const
         if (encodable && candidate == wantedView)
             return row;
         // Bytes in another encoding can still show the same text.
-        if (!isAscii(candidate) && DecodeLinkText(candidate) == wanted)
+        if (!isAscii(candidate) && text(candidate) == wanted)
             return row;
     }
     return -1;
@@ -223,13 +223,12 @@ QVariant LinkListModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
-        return DecodeLinkText(description(row));
+        return text(description(row));
     case UrlRole:
-        return DecodeLinkText(url(row));
+        return text(url(row));
     case Qt::ToolTipRole:
         // As plain text: a description may look like markup.
-        return Qt::convertFromPlainText(DecodeLinkText(description(row)) + QLatin1Char('\n')
-                                        + DecodeLinkText(url(row)));
+        return Qt::convertFromPlainText(text(description(row)) + QLatin1Char('\n') + text(url(row)));
     case FirstEntryRole:
         return row == 0;
     default:

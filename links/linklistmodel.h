@@ -54,6 +54,8 @@ public:
     const QString &readOnlyReason() const { return m_entries.readOnlyReason; }
     // What typed text must be written in.
     LinkEncoding encoding() const { return m_entries.encoding; }
+    // A value of this list as text, read in the file's encoding.
+    QString text(std::string_view bytes) const { return DecodeLinkText(bytes, encoding()); }
     const QString &fileName() const { return m_store.fileName(); }
 
     int count() const { return int(m_entries.urls.count()); }

@@ -5,9 +5,9 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 
-QUrl UrlToOpen(std::string_view value, QString *reason)
+QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding)
 {
-    const QString text = DecodeLinkText(value).trimmed();
+    const QString text = DecodeLinkText(value, encoding).trimmed();
     const auto refuse = [&](const QString &why) {
         *reason = QStringLiteral("\"%1\" was not opened: %2").arg(text, why);
         return QUrl();
@@ -33,9 +33,9 @@ QUrl UrlToOpen(std::string_view value, QString *reason)
     return url;
 }
 
-bool OpenLink(std::string_view value, QString *error)
+bool OpenLink(std::string_view value, QString *error, LinkEncoding encoding)
 {
-    const QUrl url = UrlToOpen(value, error);
+    const QUrl url = UrlToOpen(value, error, encoding);
     if (url.isEmpty())
         return false;
     if (!QDesktopServices::openUrl(url)) {

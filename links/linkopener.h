@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linktext.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -11,8 +13,8 @@
 // local file. Refused: an empty value, a leading "-" (it would reach the
 // desktop's handler as an option), and javascript: and data: URLs, which run
 // or carry content instead of naming a page.
-QUrl UrlToOpen(std::string_view value, QString *reason);
+QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding = LinkEncoding::Utf8);
 
 // Hands the value to the desktop's default handler (no shell involved).
 // Returns false with a message when it is refused or the handler fails.
-bool OpenLink(std::string_view value, QString *error);
+bool OpenLink(std::string_view value, QString *error, LinkEncoding encoding = LinkEncoding::Utf8);

@@ -81,6 +81,11 @@ QString DecodeLinkText(std::string_view bytes)
     return decodeCp1252(bytes);
 }
 
+QString DecodeLinkText(std::string_view bytes, LinkEncoding encoding)
+{
+    return encoding == LinkEncoding::Windows1252 ? decodeCp1252(bytes) : DecodeLinkText(bytes);
+}
+
 LinkEncoding DetectLinkEncoding(std::string_view bytes)
 {
     return isValidUtf8(bytes) ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;

@@ -14,6 +14,11 @@ QString DecodeLinkText(std::string_view bytes);
 // a Windows-1252 file, and what is typed into it must be Windows-1252 too.
 enum class LinkEncoding { Utf8, Windows1252 };
 
+// A value of a file in `encoding`. In a Windows-1252 file every value is
+// Windows-1252, even one whose bytes happen to be valid UTF-8 ("Ã©" typed
+// there is C3 A9, and must not come back as "é").
+QString DecodeLinkText(std::string_view bytes, LinkEncoding encoding);
+
 LinkEncoding DetectLinkEncoding(std::string_view bytes);
 
 // The bytes for `text` in `encoding`. False, with a message naming the first

@@ -433,14 +433,19 @@ void TestLinkDialog::storesTypedTextInTheFilesEncoding_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("added");
     // A hand-written Latin-1 entry is shown readably, written back as it
     // was, and what is typed into its file is Windows-1252 too.
     QTest::newRow("Windows-1252 file") << anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n"
-                                       << QStringLiteral("Caf\u00e9")
+                                       << QStringLiteral("Caf\u00e9") << QStringLiteral("Caf\u00e9")
                                        << QByteArray("Caf\xe9|http://\xfc" "ber.example/\x80\r\n");
+    // Its bytes, C3 A9, are valid UTF-8 too: in this file they are still "Ã©".
+    QTest::newRow("Windows-1252 file, text whose bytes look like UTF-8")
+        << anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\n" << QStringLiteral("Caf\u00e9")
+        << QStringLiteral("\u00c3\u00a9") << QByteArray("\xc3\xa9|http://\xfc" "ber.example/\x80\r\n");
     QTest::newRow("UTF-8 file") << anchor() + "\r\nCaf\xc3\xa9|http://caf\xc3\xa9.example/\r\n"
-                                << QStringLiteral("Caf\u00e9")
+                                << QStringLiteral("Caf\u00e9") << QStringLiteral("Caf\u00e9")
                                 << QByteArray("Caf\xc3\xa9|http://\xc3\xbc" "ber.example/\xe2\x82\xac\r\n");
 }
 
@@ -448,6 +453,7 @@ void TestLinkDialog::storesTypedTextInTheFilesEncoding()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, shown);
+    QFETCH(QString, typed);
     QFETCH(QByteArray, added);
     QVERIFY(writeAll(LinkFileName, file));
     auto form = shownForm();
@@ -458,11 +464,11 @@ void TestLinkDialog::storesTypedTextInTheFilesEncoding()
 
     ModalAnswers answers;
     answers.then(ModalAnswers::type(QStringLiteral("http://\u00fcber.example/\u20ac")))
-        .then(ModalAnswers::type(QStringLiteral("Caf\u00e9")));
+        .then(ModalAnswers::type(typed));
     QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
-    QCOMPARE(shownDescriptions(form.get()).at(2), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(shownDescriptions(form.get()).at(2), typed);
     QCOMPARE(readAll(LinkFileName), file + added);
 }
 
