@@ -5,6 +5,7 @@
 // behind a message box.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +59,13 @@ void TestHostLinksFile::executeFailsWithoutItsFile()
     QVERIFY(QDir().mkpath(bin + QStringLiteral("/packages")));
     QVERIFY(QFile::copy(QStringLiteral(HOST_PATH), bin + QStringLiteral("/tolvane-host")));
     QVERIFY(QFile::copy(QStringLiteral(VDLINKSEXPERT_PATH), bin + QStringLiteral("/packages/VdLinksExpert.so")));
+    // And its runtime: the build folder it was linked from may be closed to
+    // the user it runs as (a build under /root).
+    const QDir buildBin = QFileInfo(QStringLiteral(HOST_PATH)).dir();
+    const QStringList runtime = buildBin.entryList({QStringLiteral("libhostrt.so*")}, QDir::Files);
+    QVERIFY(!runtime.isEmpty());
+    for (const QString &library : runtime)
+        QVERIFY(QFile::copy(buildBin.filePath(library), bin + QLatin1Char('/') + library));
     if (!readOnlyFolder) {
         QVERIFY(QDir().mkpath(bin + QStringLiteral("/VdTolvane.dat")));
         QVERIFY(setMode(bin + QStringLiteral("/VdTolvane.dat"), 0777));
@@ -71,6 +79,7 @@ void TestHostLinksFile::executeFailsWithoutItsFile()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), bin);
     QProcess host;
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(dir.path());
