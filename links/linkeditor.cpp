@@ -5,6 +5,7 @@
 #include "linkprompts.h"
 #include "linkselection.h"
 #include "linktext.h"
+#include "linkvalues.h"
 
 #include <QMessageBox>
 
@@ -43,20 +44,12 @@ bool LinkEditor::refuseWhenReadOnly()
 
 QString LinkEditor::urlRefusal(const QString &url) const
 {
-    QString why = UrlRefusal(url);
-    QByteArray bytes;
-    if (why.isEmpty())
-        EncodeLinkText(url, m_links->encoding(), &bytes, &why);
-    return why;
+    return UrlRefusal(url, m_links->encoding());
 }
 
 QString LinkEditor::descriptionRefusal(const QString &description) const
 {
-    QString why = DescriptionRefusal(description);
-    QByteArray bytes;
-    if (why.isEmpty())
-        EncodeLinkText(description, m_links->encoding(), &bytes, &why);
-    return why;
+    return DescriptionRefusal(description, m_links->encoding());
 }
 
 std::string LinkEditor::bytesOf(const QString &text) const

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "linkmatch.h"
+
 #include <QSortFilterProxyModel>
 #include <QString>
 
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -37,19 +38,7 @@ private:
 
     LinkListModel *m_links;
     QString m_text;
-    // The text lower-cased, when it is plain ASCII: then rows of plain ASCII
-    // are searched as bytes.
-    struct AsciiNeedle
-    {
-        explicit AsciiNeedle(QByteArray folded);
-        bool foundIn(std::string_view haystack) const;
-
-        QByteArray text;
-        qsizetype pivot = 0; // its rarest character, looked for first
-        char lower = 0;
-        char upper = 0;
-    };
-    std::unique_ptr<AsciiNeedle> m_ascii;
+    LinkMatcher m_matcher{QString()};
     QString m_folded;
     // One flag per source row for m_text, while the rows stay as they were.
     std::vector<char> m_matches;

@@ -11,6 +11,7 @@
 #include "linkopener.h"
 #include "linkselection.h"
 #include "linktext.h"
+#include "linkvalues.h"
 #include "ownerdrawdelegate.h"
 #include "ui_linkform.h"
 

@@ -2,6 +2,7 @@
 
 #include "linkedits.h"
 #include "linktext.h"
+#include "linkvalues.h"
 
 #include <QFileInfo>
 #include <QTextDocument>
@@ -9,29 +10,6 @@
 #include <algorithm>
 
 #include <utility>
-
-namespace {
-
-std::string_view trimmed(std::string_view bytes)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
-    while (!bytes.empty() && blank(bytes.front()))
-        bytes.remove_prefix(1);
-    while (!bytes.empty() && blank(bytes.back()))
-        bytes.remove_suffix(1);
-    return bytes;
-}
-
-bool isAscii(std::string_view bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 LinkListModel::LinkListModel(const QString &fileName, QObject *parent)
     : QAbstractListModel(parent)
@@ -194,21 +172,7 @@ void LinkListModel::takeBackInMemory(const LinkEdit &edit, const LinkEditPlace &
 
 int LinkListModel::findUrl(const QString &url) const
 {
-    const QString wanted = url.trimmed();
-    // Text the file cannot hold has no bytes there; only the shown text can match.
-    QByteArray wantedBytes;
-    QString unencodable;
-    const bool encodable = EncodeLinkText(wanted, encoding(), &wantedBytes, &unencodable);
-    const std::string_view wantedView(wantedBytes.constData(), size_t(wantedBytes.size()));
-    for (int row = 0; row < count(); ++row) {
-        const std::string_view candidate = trimmed(this->url(row));
-        if (encodable && candidate == wantedView)
-            return row;
-        // Bytes in another encoding can still show the same text.
-        if (!isAscii(candidate) && text(candidate) == wanted)
-            return row;
-    }
-    return -1;
+    return FindLinkUrl(m_entries, url);
 }
 
 int LinkListModel::rowCount(const QModelIndex &parent) const

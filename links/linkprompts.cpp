@@ -4,32 +4,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-bool hasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}
-
-} // namespace
-
-QString UrlRefusal(const QString &url)
-{
-    if (hasLineBreak(url))
-        return QStringLiteral("A URL cannot contain a line break: the links file holds one link per line.");
-    return {};
-}
-
-QString DescriptionRefusal(const QString &description)
-{
-    if (hasLineBreak(description))
-        return QStringLiteral("A description cannot contain a line break: the links file holds one link per line.");
-    if (description.contains(QLatin1Char('|')))
-        return QStringLiteral("A description cannot contain \"|\": the links file uses it to separate the "
-                              "description from the URL.");
-    return {};
-}
-
 bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &prompt, QString *value,
                         const std::function<QString(const QString &)> &refusal)
 {
@@ -57,10 +31,4 @@ bool ConfirmDuplicateLink(QWidget *parent, const QString &url, const QString &ex
     box.setEscapeButton(goTo);
     box.exec();
     return box.clickedButton() == add;
-}
-
-QString FirstEntryIsFixed()
-{
-    return QStringLiteral("The first link cannot be edited, just as it cannot be deleted: it is put back at the top "
-                          "of the list whenever the list is read.");
 }

@@ -11,14 +11,7 @@ class QWidget;
 bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &prompt, QString *value,
                         const std::function<QString(const QString &)> &refusal);
 
-// Why a value cannot be stored, or an empty string when it can.
-QString UrlRefusal(const QString &url);
-QString DescriptionRefusal(const QString &description);
-
 // Asked when the URL given for a new link is already in the list, naming the
 // entry that has it. True for "Add anyway"; false for "Go to existing", the
 // default, and for Escape.
 bool ConfirmDuplicateLink(QWidget *parent, const QString &url, const QString &existingDescription);
-
-// Why entry 0 cannot be edited.
-QString FirstEntryIsFixed();

@@ -1,6 +1,6 @@
 // How link values are shown, stored and handed to the desktop.
-#include "linkopener.h"
 #include "linktext.h"
+#include "linkvalues.h"
 
 #include <QTest>
 

@@ -1,0 +1,104 @@
+#include "linkmatch.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+// Eight bytes at a time: a row of ASCII costs a few loads, not a byte loop.
+bool isAscii(std::string_view bytes)
+{
+    const char *p = bytes.data();
+    size_t left = bytes.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; left > 0; ++p, --left) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// How common a character is in links, roughly: the search looks for the
+// needle's rarest character first, so a common letter does not stop it at
+// every other byte.
+int commonness(char c)
+{
+    static constexpr std::string_view byUse = "etaoinsrhldcumfpgwybvkxjqz";
+    if (c == '/' || c == '.' || c == ':')
+        return 30;
+    const size_t rank = byUse.find(c);
+    return rank == std::string_view::npos ? 0 : int(byUse.size() - rank);
+}
+
+} // namespace
+
+LinkMatcher::LinkMatcher(const QString &text)
+    : m_text(text)
+{
+    const QByteArray bytes = EncodeLinkText(text);
+    if (text.isEmpty() || !isAscii({bytes.constData(), size_t(bytes.size())}))
+        return;
+    m_ascii = bytes.toLower();
+    for (qsizetype i = 1; i < m_ascii.size(); ++i) {
+        if (commonness(m_ascii.at(i)) < commonness(m_ascii.at(m_pivot)))
+            m_pivot = i;
+    }
+    m_lower = m_ascii.at(m_pivot);
+    m_upper = (m_lower >= 'a' && m_lower <= 'z') ? char(m_lower - ('a' - 'A')) : m_lower;
+}
+
+bool LinkMatcher::foundInAscii(std::string_view haystack) const
+{
+    const size_t length = size_t(m_ascii.size());
+    if (length > haystack.size())
+        return false;
+    // The pivot can only sit where the whole needle still fits around it.
+    const char *const begin = haystack.data();
+    const char *p = begin + m_pivot;
+    const char *const end = begin + (haystack.size() - length) + size_t(m_pivot) + 1;
+    while (p < end) {
+        const size_t left = size_t(end - p);
+        const char *hit = static_cast<const char *>(std::memchr(p, m_lower, left));
+        if (m_upper != m_lower) {
+            const char *other = static_cast<const char *>(std::memchr(p, m_upper, hit ? size_t(hit - p) : left));
+            if (other)
+                hit = other;
+        }
+        if (!hit)
+            return false;
+        const char *start = hit - m_pivot;
+        size_t k = 0;
+        while (k < length && asciiLower(start[k]) == m_ascii.at(qsizetype(k)))
+            ++k;
+        if (k == length)
+            return true;
+        p = hit + 1;
+    }
+    return false;
+}
+
+bool LinkMatcher::matches(std::string_view description, std::string_view url, LinkEncoding encoding) const
+{
+    if (m_text.isEmpty())
+        return true;
+    if (!m_ascii.isEmpty()) {
+        if (foundInAscii(description) || foundInAscii(url))
+            return true;
+        // Only other text can still match: a letter outside ASCII may fold
+        // to an ASCII one.
+        if (isAscii(description) && isAscii(url))
+            return false;
+    }
+    return DecodeLinkText(description, encoding).contains(m_text, Qt::CaseInsensitive)
+           || DecodeLinkText(url, encoding).contains(m_text, Qt::CaseInsensitive);
+}

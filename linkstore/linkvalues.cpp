@@ -1,0 +1,110 @@
+#include "linkvalues.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// What the file's encoding cannot hold, named by its first character.
+QString encodingRefusal(const QString &text, LinkEncoding encoding)
+{
+    QByteArray bytes;
+    QString why;
+    EncodeLinkText(text, encoding, &bytes, &why);
+    return why;
+}
+
+std::string_view trimmed(std::string_view bytes)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
+    while (!bytes.empty() && blank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && blank(bytes.back()))
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString UrlRefusal(const QString &url, LinkEncoding encoding)
+{
+    if (hasLineBreak(url))
+        return QStringLiteral("A URL cannot contain a line break: the links file holds one link per line.");
+    return encodingRefusal(url, encoding);
+}
+
+QString DescriptionRefusal(const QString &description, LinkEncoding encoding)
+{
+    if (hasLineBreak(description))
+        return QStringLiteral("A description cannot contain a line break: the links file holds one link per line.");
+    if (description.contains(QLatin1Char('|')))
+        return QStringLiteral("A description cannot contain \"|\": the links file uses it to separate the "
+                              "description from the URL.");
+    return encodingRefusal(description, encoding);
+}
+
+QString FirstEntryIsFixed()
+{
+    return QStringLiteral("The first link cannot be edited, just as it cannot be deleted: it is put back at the top "
+                          "of the list whenever the list is read.");
+}
+
+QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding)
+{
+    const QString text = DecodeLinkText(value, encoding).trimmed();
+    const auto refuse = [&](const QString &why) {
+        *reason = QStringLiteral("\"%1\" was not opened: %2").arg(text, why);
+        return QUrl();
+    };
+
+    if (text.isEmpty()) {
+        *reason = QStringLiteral("This link has no URL.");
+        return {};
+    }
+    if (text.startsWith(QLatin1Char('-')))
+        return refuse(QStringLiteral("a link must not start with \"-\"."));
+
+    // A value that names its scheme is taken as it is; anything else as a
+    // browser's address bar would take it, which also knows "host:port".
+    static const QRegularExpression hierarchical(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QUrl url = hierarchical.match(text).hasMatch() ? QUrl(text, QUrl::TolerantMode) : QUrl::fromUserInput(text);
+    if (!url.isValid() || url.isEmpty())
+        return refuse(QStringLiteral("it is not a web address or a file that can be opened."));
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("javascript") || scheme == QLatin1String("data"))
+        return refuse(QStringLiteral("javascript: and data: links are not opened from this list, as they run "
+                                     "a script or carry a page of their own."));
+    return url;
+}
+
+int FindLinkUrl(const LinkEntries &entries, const QString &url)
+{
+    const QString wanted = url.trimmed();
+    // Text the file cannot hold has no bytes there; only the shown text can match.
+    QByteArray wantedBytes;
+    QString unencodable;
+    const bool encodable = EncodeLinkText(wanted, entries.encoding, &wantedBytes, &unencodable);
+    const std::string_view wantedView(wantedBytes.constData(), size_t(wantedBytes.size()));
+    for (qsizetype row = 0; row < entries.urls.count(); ++row) {
+        const std::string_view candidate = trimmed(entries.urls.at(row));
+        if (encodable && candidate == wantedView)
+            return int(row);
+        // Bytes in another encoding can still show the same text.
+        if (!isAscii(candidate) && DecodeLinkText(candidate, entries.encoding) == wanted)
+            return int(row);
+    }
+    return -1;
+}
