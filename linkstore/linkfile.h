@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytestringlist.h"
+#include "linkedit.h"
 #include "linktext.h"
 
 #include <QString>
@@ -30,6 +31,13 @@ std::string_view AnchorLink();
 // why they cannot be changed.
 struct LinkEntries
 {
+    qsizetype count() const { return urls.count(); }
+    std::string_view description(qsizetype row) const { return descriptions.at(row); }
+    std::string_view url(qsizetype row) const { return urls.at(row); }
+    LinkLine line(qsizetype row) const { return {std::string(description(row)), std::string(url(row))}; }
+    // A value of this list as text, read in the file's encoding.
+    QString text(std::string_view bytes) const { return DecodeLinkText(bytes, encoding); }
+
     ByteStringList descriptions;
     ByteStringList urls;
     bool utf8Bom = false;
