@@ -1,20 +1,20 @@
 // Times the link store alone at 10^6 links: a load; an Insert or a Delete
-// saved as the dialog has always saved them (the lists edited, then written
-// whole over the file); and, where the store has it, the same edits through
-// the save that locks and checks the file first, plus one that finds the file
-// changed and re-applies the edit. Medians of 9, alternating Insert and
-// Delete. Builds against older trees too, to give the figures before.
+// saved through commit(), which locks and checks the file first; and one
+// that finds the file changed by another writer and re-applies the edit.
+// Medians of 9, alternating Insert and Delete. Then the memory a load takes
+// against the file's size: for 10^6 links, and for the worst file the reader
+// accepts, one of nothing but line ends at the size limit.
 
 #include "linkfile.h"
-#if __has_include("linkstore.h")
 #include "linkstore.h"
-#define HAVE_CHECKED_SAVE 1
-#endif
+#include "safefileread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +25,9 @@
 namespace {
 
 constexpr int Repeats = 9;
+constexpr double MiB = 1024.0 * 1024.0;
+// What a load may take beyond the file's own bytes, as a share of its size.
+constexpr double MemoryGoalRatio = 2.0;
 
 void writeLinksFile(const QString &fileName, int count)
 {
@@ -44,6 +47,19 @@ void writeLinksFile(const QString &fileName, int count)
     }
 }
 
+// The anchor, then line ends up to the reader's limit.
+void writeLineEndsFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::exit(1);
+    file.write(AnchorLink().data(), qsizetype(AnchorLink().size()));
+    const QByteArray block(1 << 20, '\n');
+    while (file.size() + block.size() <= MaxLinkFileSize)
+        file.write(block);
+    file.write(QByteArray(int(MaxLinkFileSize - file.size()), '\n'));
+}
+
 double medianMs(const std::function<void()> &step)
 {
     std::vector<double> times;
@@ -57,10 +73,37 @@ double medianMs(const std::function<void()> &step)
     return times[times.size() / 2];
 }
 
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
 [[noreturn]] void fail(const QString &error)
 {
     std::fprintf(stderr, "storebench: FAILED: %s\n", qPrintable(error));
     std::exit(1);
+}
+
+// Loads the file once and prints what the loaded links take.
+void printLoadMemory(const char *what, const QString &fileName)
+{
+    const double fileBytes = double(QFile(fileName).size());
+    malloc_trim(0);
+    const double before = heapInUse();
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    if (!store.load(&entries, &error))
+        fail(error);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const double grew = heapInUse() - before;
+    std::printf("%-28s %8.1f MiB file, %10lld lines, load %8.1f ms, links take %8.1f MiB = %.2fx the file "
+                "(goal <= %.1fx) %s\n",
+                what, fileBytes / MiB, static_cast<long long>(entries.count()), ms, grew / MiB, grew / fileBytes,
+                MemoryGoalRatio, grew / fileBytes <= MemoryGoalRatio ? "ok" : "MISSED");
 }
 
 } // namespace
@@ -74,34 +117,12 @@ int main(int argc, char *argv[])
     writeLinksFile(fileName, links);
     QString error;
 
+    LinkStore store(fileName);
     LinkEntries entries;
     const double loadMs = medianMs([&] {
-        if (!LoadLinks(fileName, &entries, &error))
+        if (!store.load(&entries, &error))
             fail(error);
     });
-    // As the dialog saves an Insert or a Delete: the lists edited, then
-    // saved whole over whatever the file holds.
-    bool edited = false;
-    const double saveMs = medianMs([&] {
-        if (edited) {
-            entries.descriptions.removeAt(1);
-            entries.urls.removeAt(1);
-        } else {
-            entries.descriptions.insert(1, "A new link");
-            entries.urls.insert(1, "http://www.example.com/new.html");
-        }
-        edited = !edited;
-        if (!SaveLinkEntries(fileName, entries.descriptions, entries.urls, entries.utf8Bom, &error))
-            fail(error);
-    });
-    std::printf("%d links, %.1f MB\n", links, double(QFile(fileName).size()) / 1e6);
-    std::printf("load                          %8.1f ms\n", loadMs);
-    std::printf("save one edit, unchecked      %8.1f ms\n", saveMs);
-
-#ifdef HAVE_CHECKED_SAVE
-    LinkStore store(fileName);
-    if (!store.load(&entries, &error))
-        fail(error);
     const LinkLine anchor{std::string(DefaultLinks[0].description), std::string(DefaultLinks[0].url)};
     const LinkLine added{"A new link", "http://www.example.com/new.html"};
     LinkEdit insert;
@@ -113,24 +134,32 @@ int main(int argc, char *argv[])
     LinkCommit result;
     bool inserted = false;
     // Alternating, so that every save changes the file.
-    const double checkedMs = medianMs([&] {
-        if (!store.commit(inserted ? remove : insert, &entries, &result, &error) || result.rebased)
+    const auto commitNext = [&](bool expectRebase) {
+        if (!store.commit({inserted ? remove : insert}, entries, &result, &error) || result.rebased != expectRebase)
             fail(error.isEmpty() ? QStringLiteral("unexpected rebase") : error);
+        entries = std::move(result.entries);
         inserted = !inserted;
-    });
+    };
+    const double savedMs = medianMs([&] { commitNext(false); });
     const double changedMs = medianMs([&] {
         // Another writer appends a line first.
         QFile other(fileName);
         if (!other.open(QIODevice::Append) || other.write("Hand|http://hand/\r\n") < 0)
             fail(QStringLiteral("cannot append"));
         other.close();
-        if (!store.commit(inserted ? remove : insert, &entries, &result, &error) || !result.rebased)
-            fail(error.isEmpty() ? QStringLiteral("no rebase") : error);
-        inserted = !inserted;
+        commitNext(true);
     });
-    std::printf("save one edit, checked        %8.1f ms   (%+.1f%% against unchecked)\n", checkedMs,
-                (checkedMs / saveMs - 1) * 100);
+    std::printf("%d links, %.1f MB\n", links, double(QFile(fileName).size()) / 1e6);
+    std::printf("load                          %8.1f ms\n", loadMs);
+    std::printf("save one edit                 %8.1f ms   (locked, checked, synced)\n", savedMs);
     std::printf("save one edit, file changed   %8.1f ms   (re-read and re-applied)\n", changedMs);
-#endif
+
+    std::printf("\nMemory of a load (heap in use, from mallinfo2):\n");
+    entries = {};
+    result = {};
+    printLoadMemory("links", fileName);
+    const QString lineEnds = dir.filePath(QStringLiteral("LineEnds.dat"));
+    writeLineEndsFile(lineEnds);
+    printLoadMemory("line ends only, at the limit", lineEnds);
     return 0;
 }

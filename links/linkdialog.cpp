@@ -17,12 +17,10 @@ void DisplayLinkDialog()
 
 bool RunLinkDialog(QString *error)
 {
-    // A missing file is made here, not when the package loads: listing the
-    // packages writes nothing.
-    const bool created = LinkFileName == UserLinkFileName()
-                             ? CreateUserLinkFile(LinkFileIn(QApplication::applicationDirPath()), error)
-                             : CreateLinkFile(LinkFileName, error);
-    if (!created)
+    // A missing file is made when the dialog loads it, not when the package
+    // loads: listing the packages writes nothing. The user's data folder may
+    // not be there yet.
+    if (LinkFileName == UserLinkFileName() && !MakeLinkFileFolder(LinkFileName, error))
         return false;
     // The window the command was chosen in owns the dialog, which so centres
     // on it: the host's, or an editor's.

@@ -256,7 +256,7 @@ void LinkEditor::selectAfter(LinkEdit::Kind kind, const LinkCommit &result)
     case LinkEdit::Kind::Insert:
     case LinkEdit::Kind::Replace:
     case LinkEdit::Kind::Move:
-        m_selection->show(result.row);
+        m_selection->show(result.place.row);
         break;
     case LinkEdit::Kind::Remove:
         m_selection->show(-1);

@@ -4,6 +4,7 @@
 #include "linkeditor.h"
 #include "linkfile.h"
 #include "linkfilewatcher.h"
+#include "linkfilelocation.h"
 #include "linkfilename.h"
 #include "linkfilterbar.h"
 #include "linkfiltermodel.h"
@@ -130,6 +131,7 @@ bool TLinkForm::eventFilter(QObject *watched, QEvent *event)
 
 void TLinkForm::FormCreate()
 {
+    m_links->setInitialListFile(InitialListFileFor(LinkFileName, QCoreApplication::applicationDirPath()));
     if (!m_links->load(&m_loadError))
         return;
     m_selection->select(0);

@@ -3,15 +3,18 @@
 #include "linkedit.h"
 #include "linkstore.h"
 
+#include <QObject>
 #include <QString>
-#include <QUndoStack>
+
+#include <vector>
 
 class LinkListModel;
 
-// The changes made in one showing of the dialog, for undo and redo. Each
-// step is a LinkEdit that the link list applies and saves, finding its
-// entries by their bytes, so a step still applies after the list was read
-// again; a step the file did not take leaves the history where it was.
+// The changes made in one showing of the dialog, for undo and redo: a list
+// of steps and how many of them are done. Each step is a LinkChange that the
+// link list saves, finding its entries by their bytes, so a step still
+// applies after the list was read again; a step the file did not take
+// leaves the history where it was.
 class LinkHistory : public QObject
 {
     Q_OBJECT
@@ -19,19 +22,22 @@ class LinkHistory : public QObject
 public:
     explicit LinkHistory(LinkListModel *links, QObject *parent = nullptr);
 
-    // Applies the edit and, once it is saved, makes it the step to undo.
+    // Saves the change and, once it is saved, makes it the step to undo.
     // *result says where it landed (see LinkListModel::apply()).
-    bool apply(const LinkEdit &edit, LinkCommit *result, QString *error);
+    bool apply(const LinkChange &change, LinkCommit *result, QString *error);
+    bool apply(const LinkEdit &edit, LinkCommit *result, QString *error) { return apply(LinkChange{edit}, result, error); }
     bool undo(LinkCommit *result, QString *error);
     bool redo(LinkCommit *result, QString *error);
 
-    bool canUndo() const { return m_stack.canUndo(); }
-    bool canRedo() const { return m_stack.canRedo(); }
-    // The edit the next undo or redo applies, for choosing what to select.
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+    // The last edit of the step the next undo or redo applies, for choosing
+    // what to select; null when there is none.
     const LinkEdit *nextUndo() const;
     const LinkEdit *nextRedo() const;
 
 private:
     LinkListModel *m_links;
-    QUndoStack m_stack;
+    std::vector<LinkChange> m_steps;
+    size_t m_done = 0;
 };

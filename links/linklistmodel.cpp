@@ -45,11 +45,6 @@ void LinkListModel::reset(LinkEntries entries)
     endResetModel();
 }
 
-LinkLine LinkListModel::line(int row) const
-{
-    return {std::string(description(row)), std::string(url(row))};
-}
-
 int LinkListModel::findLine(const LinkLine &line, int nearRow) const
 {
     const auto isLine = [&](int row) {
@@ -73,47 +68,22 @@ int LinkListModel::findLine(const LinkLine &line, int nearRow) const
 bool LinkListModel::apply(const LinkEdit &edit, QString *error)
 {
     LinkCommit result;
-    return apply(edit, &result, error);
+    return apply(LinkChange{edit}, &result, error);
 }
 
-bool LinkListModel::apply(const LinkEdit &edit, LinkCommit *result, QString *error)
+bool LinkListModel::apply(const LinkChange &change, LinkCommit *result, QString *error)
 {
     *result = LinkCommit{};
     if (!readOnlyReason().isEmpty()) {
         *error = readOnlyReason();
         return false;
     }
-    LinkEditPlace place;
-    QString reason;
-    const LinkEditOutcome outcome = LocateLinkEdit(m_entries, edit, &place, &reason);
-    if (outcome == LinkEditOutcome::Refused) {
-        *error = reason;
+    if (!m_store.commit(change, m_entries, result, error)) {
+        // Another writer may have changed the file meanwhile.
+        reloadIfChanged();
         return false;
     }
-    if (outcome == LinkEditOutcome::Applied && edit.kind == LinkEdit::Kind::Move && place.row == place.fromRow) {
-        *error = QStringLiteral("That link cannot move there.");
-        return false;
-    }
-    if (outcome == LinkEditOutcome::Gone) {
-        // Not in this list; the file may still hold it if another writer
-        // changed it since.
-        if (!commit(edit, false, result, error))
-            return false;
-    } else {
-        // Shown at once, row by row; the store saves this very list when
-        // nobody else wrote the file.
-        applyInMemory(edit, place);
-        if (!commit(edit, true, result, error)) {
-            takeBackInMemory(edit, place);
-            // The file may have been changed by another writer meanwhile.
-            reloadIfChanged();
-            return false;
-        }
-        if (!result->rebased) {
-            result->row = place.row;
-            result->selectRow = place.selectRow;
-        }
-    }
+    take(change, result);
     if (!result->applied) {
         *error = result->message;
         return false;
@@ -121,53 +91,40 @@ bool LinkListModel::apply(const LinkEdit &edit, LinkCommit *result, QString *err
     return true;
 }
 
-bool LinkListModel::commit(const LinkEdit &edit, bool editApplied, LinkCommit *result, QString *error)
+void LinkListModel::take(const LinkChange &change, LinkCommit *result)
 {
-    if (!m_store.commit(edit, &m_entries, result, error, editApplied))
-        return false;
-    // The store put the file's new contents in the list: shown whole.
-    if (result->rebased) {
-        beginResetModel();
-        endResetModel();
+    if (result->rebased || change.size() != 1) {
+        reset(std::move(result->entries));
+        return;
     }
-    return true;
-}
-
-void LinkListModel::applyInMemory(const LinkEdit &edit, const LinkEditPlace &place)
-{
-    const int row = place.row;
+    if (!result->applied)
+        return; // the list is what the file holds, untouched
+    const LinkEdit &edit = change.front();
+    const int row = result->place.row;
     switch (edit.kind) {
     case LinkEdit::Kind::Insert:
         beginInsertRows({}, row, row);
-        ApplyLinkEditAt(&m_entries, edit, place);
+        m_entries = std::move(result->entries);
         endInsertRows();
         break;
     case LinkEdit::Kind::Remove:
         beginRemoveRows({}, row, row);
-        ApplyLinkEditAt(&m_entries, edit, place);
+        m_entries = std::move(result->entries);
         endRemoveRows();
         break;
     case LinkEdit::Kind::Replace:
-        ApplyLinkEditAt(&m_entries, edit, place);
+        m_entries = std::move(result->entries);
         Q_EMIT dataChanged(index(row), index(row));
         break;
     case LinkEdit::Kind::Move: {
-        const int from = place.fromRow;
+        const int from = result->place.fromRow;
         // Qt names the destination as the row the moved one goes before.
         beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
-        ApplyLinkEditAt(&m_entries, edit, place);
+        m_entries = std::move(result->entries);
         endMoveRows();
         break;
     }
     }
-}
-
-void LinkListModel::takeBackInMemory(const LinkEdit &edit, const LinkEditPlace &place)
-{
-    LinkEditPlace back = place;
-    if (edit.kind == LinkEdit::Kind::Move)
-        back = {place.fromRow, place.fromRow, place.row};
-    applyInMemory(edit.inverse(), back);
 }
 
 int LinkListModel::findUrl(const QString &url) const

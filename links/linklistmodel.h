@@ -1,8 +1,6 @@
 #pragma once
 
-#include "bytestringlist.h"
 #include "linkedit.h"
-#include "linkedits.h"
 #include "linkfile.h"
 #include "linkstore.h"
 
@@ -12,12 +10,12 @@
 #include <string_view>
 
 // The link list: both halves of every entry, descriptions and URLs, and the
-// only place that changes them. Every change is one LinkEdit, applied in
-// memory and saved at once through the file's store, which first checks
-// that nobody else wrote the file since; if somebody did, the edit goes onto
-// the file's new contents, and the list shows those. A change the file did
-// not take is taken back, so the list always equals the file. The bytes are
-// decoded only when a row is shown, so a million rows cost no strings.
+// only place that changes them. Every change is saved at once through the
+// file's store, which first checks that nobody else wrote the file since; if
+// somebody did, the change goes onto the file's new contents, and the list
+// shows those. The list takes what the store saved, announcing each change
+// before it makes it, so it always equals the file. The bytes are decoded
+// only when a row is shown, so a million rows cost no strings.
 class LinkListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -30,6 +28,9 @@ public:
 
     explicit LinkListModel(const QString &fileName, QObject *parent = nullptr);
 
+    // What a missing file starts as (see LinkStore::setInitialListFile).
+    void setInitialListFile(const QString &fileName) { m_store.setInitialListFile(fileName); }
+
     // Reads the file, creating or repairing it (see LinkStore::load). False,
     // with the reason, when there is nothing to show.
     bool load(QString *error);
@@ -38,16 +39,14 @@ public:
     // leaves the list as it is (the next save writes it). True when the
     // list was replaced.
     bool reloadIfChanged();
-    // Takes a complete list as read from the file, replacing what is shown.
-    void reset(LinkEntries entries);
-
-    // Applies the edit and saves the list. The entries it names are found by
-    // their bytes, the rows only choosing among equal lines. True when saved;
-    // *result then says where the edit landed and whether the list was read
-    // again first (result->rebased: the list now shows the file's contents).
-    // False when nothing was changed: *error says why in words for the user
-    // (result->message too when the entry is no longer in the file).
-    bool apply(const LinkEdit &edit, LinkCommit *result, QString *error);
+    // Saves the change and shows what the file then holds. The entries its
+    // edits name are found by their bytes, the rows only choosing among equal
+    // lines. True when saved; *result then says where the last edit landed
+    // and whether the list was read again first (result->rebased: the list
+    // now shows the file's contents). False when nothing was changed: *error
+    // says why in words for the user (result->message too when an entry is
+    // no longer in the file).
+    bool apply(const LinkChange &change, LinkCommit *result, QString *error);
     bool apply(const LinkEdit &edit, QString *error);
 
     // Why the links can only be shown, or empty when they can be changed.
@@ -58,10 +57,10 @@ public:
     QString text(std::string_view bytes) const { return DecodeLinkText(bytes, encoding()); }
     const QString &fileName() const { return m_store.fileName(); }
 
-    int count() const { return int(m_entries.urls.count()); }
-    std::string_view description(int row) const { return m_entries.descriptions.at(row); }
-    std::string_view url(int row) const { return m_entries.urls.at(row); }
-    LinkLine line(int row) const;
+    int count() const { return int(m_entries.count()); }
+    std::string_view description(int row) const { return m_entries.description(row); }
+    std::string_view url(int row) const { return m_entries.url(row); }
+    LinkLine line(int row) const { return m_entries.line(row); }
     // The row holding `line` nearest to `nearRow`, or -1.
     int findLine(const LinkLine &line, int nearRow) const;
     // The first entry whose URL is `url`, both trimmed and compared in the
@@ -72,9 +71,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    void applyInMemory(const LinkEdit &edit, const LinkEditPlace &place);
-    void takeBackInMemory(const LinkEdit &edit, const LinkEditPlace &place);
-    bool commit(const LinkEdit &edit, bool editApplied, LinkCommit *result, QString *error);
+    // Replaces what is shown with the list the store handed back, wrapped
+    // in the signals that say how it changed.
+    void take(const LinkChange &change, LinkCommit *result);
+    void reset(LinkEntries entries);
 
     LinkStore m_store;
     LinkEntries m_entries;

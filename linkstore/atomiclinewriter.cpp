@@ -1,7 +1,11 @@
 #include "atomiclinewriter.h"
 
+#include "safefileread.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +16,11 @@
 namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
+// Temporary files are "VdTolvane.dat" + this + six letters or digits: a
+// name of our own, so that removing what a killed save left can never take
+// an editor's temporary file or a user's copy.
+constexpr char TemporaryInfix[] = ".tolvane-save-";
+constexpr int RandomLength = 6;
 
 QString errnoText(int code)
 {
@@ -36,6 +45,15 @@ QString syncFolder(const QString &folder)
     return failure;
 }
 
+QByteArray randomLetters()
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray letters(RandomLength, Qt::Uninitialized);
+    for (char &letter : letters)
+        letter = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return letters;
+}
+
 } // namespace
 
 QString SaveError(const QString &fileName, const QString &reason)
@@ -43,25 +61,42 @@ QString SaveError(const QString &fileName, const QString &reason)
     return QStringLiteral("Could not save the links file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
+void RemoveAbandonedSaves(const QString &fileName)
+{
+    const QFileInfo target(WrittenFileOf(fileName));
+    const QString prefix = target.fileName() + QLatin1String(TemporaryInfix);
+    const QRegularExpression pattern(QStringLiteral("^%1[A-Za-z0-9]{%2}$")
+                                         .arg(QRegularExpression::escape(prefix))
+                                         .arg(RandomLength));
+    const QDir folder = target.absoluteDir();
+    const uid_t user = ::geteuid();
+    const QStringList candidates = folder.entryList({prefix + QStringLiteral("*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : candidates) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat status {};
+        // Only regular files of this user: never a link, never another's.
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != user)
+            continue;
+        ::unlink(path.constData());
+    }
+}
+
 AtomicLineWriter::AtomicLineWriter(const QString &fileName)
     : m_fileName(fileName)
-    , m_file(fileName)
+    , m_target(WrittenFileOf(fileName))
 {
-    const QString canonical = QFileInfo(fileName).canonicalFilePath();
-    m_target = canonical.isEmpty() ? QFileInfo(fileName).absoluteFilePath() : canonical;
     if (!checkExistingFile())
         return;
-    // Writing in place would leave a torn file behind on any failure.
-    m_file.setDirectWriteFallback(false);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QString folder = folderOf(m_target);
-        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && errno != ENOENT)
-            fail(QStringLiteral("its folder \"%1\" is read-only (%2)")
-                     .arg(QDir::toNativeSeparators(folder), m_file.errorString()));
-        else
-            fail(m_file.errorString());
-    }
+    createTemporaryFile();
     m_buffer.resize(BufferSize);
+}
+
+AtomicLineWriter::~AtomicLineWriter()
+{
+    discardTemporaryFile();
 }
 
 bool AtomicLineWriter::checkExistingFile()
@@ -84,6 +119,34 @@ bool AtomicLineWriter::checkExistingFile()
         return false;
     }
     return true;
+}
+
+void AtomicLineWriter::createTemporaryFile()
+{
+    // Made with 0666, so a new links file gets what the umask allows; an
+    // existing one's mode is copied onto it before it replaces the file.
+    const QByteArray stem = QFile::encodeName(m_target) + TemporaryInfix;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray path = stem + randomLetters();
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_temporary = path;
+            return;
+        }
+        if (errno == EEXIST)
+            continue;
+        const int error = errno;
+        const QString folder = folderOf(m_target);
+        if (error == EACCES || error == EPERM || error == EROFS)
+            fail(QStringLiteral("its folder \"%1\" is read-only (%2)")
+                     .arg(QDir::toNativeSeparators(folder), errnoText(error)));
+        else if (error == ENOENT)
+            fail(QStringLiteral("its folder \"%1\" does not exist").arg(QDir::toNativeSeparators(folder)));
+        else
+            fail(errnoText(error));
+        return;
+    }
+    fail(QStringLiteral("no free name for a temporary file beside it"));
 }
 
 void AtomicLineWriter::add(std::string_view part)
@@ -117,12 +180,14 @@ bool AtomicLineWriter::writeAll(const char *data, qsizetype size)
 {
     if (!m_failure.isEmpty())
         return false;
-    // A short write is no error to QIODevice: write the rest until every byte
-    // is out or a write fails, which then says why (a full disk, say).
+    // A short write is no error: write the rest until every byte is out or
+    // a write fails, which then says why (a full disk, say).
     for (qsizetype written = 0; written < size;) {
-        const qint64 count = m_file.write(data + written, size - written);
+        const ssize_t count = ::write(m_fd, data + written, size_t(size - written));
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count <= 0) {
-            fail(m_file.errorString());
+            fail(count < 0 ? errnoText(errno) : QStringLiteral("nothing could be written"));
             return false;
         }
         written += count;
@@ -134,20 +199,19 @@ bool AtomicLineWriter::keepOwnerAndMode()
 {
     if (!m_existed)
         return true;
-    const int fd = m_file.handle();
     // Owner first: a change of owner clears the set-ID bits that the mode
     // then puts back. Only root may give a file away; anyone may keep one of
     // their groups.
     if (::geteuid() == 0) {
-        if (::fchown(fd, m_existing.st_uid, m_existing.st_gid) != 0) {
+        if (::fchown(m_fd, m_existing.st_uid, m_existing.st_gid) != 0) {
             fail(QStringLiteral("could not keep its owner and group (%1)").arg(errnoText(errno)));
             return false;
         }
-    } else if (::fchown(fd, uid_t(-1), m_existing.st_gid) != 0 && errno != EPERM) {
+    } else if (::fchown(m_fd, uid_t(-1), m_existing.st_gid) != 0 && errno != EPERM) {
         fail(QStringLiteral("could not keep its group (%1)").arg(errnoText(errno)));
         return false;
     }
-    if (::fchmod(fd, m_existing.st_mode & 07777) != 0) {
+    if (::fchmod(m_fd, m_existing.st_mode & 07777) != 0) {
         fail(QStringLiteral("could not keep its mode (%1)").arg(errnoText(errno)));
         return false;
     }
@@ -156,33 +220,25 @@ bool AtomicLineWriter::keepOwnerAndMode()
 
 void AtomicLineWriter::stampWrittenFile(struct stat *written)
 {
-    // Synced here, so that QSaveFile's own sync is quick and the time since
-    // the last write is known.
-    const int fd = m_file.handle();
-    if (::fdatasync(fd) != 0 || ::fstat(fd, written) != 0) {
+    // Every byte on disk before the rename, so that a crash leaves the old
+    // file or the whole new one.
+    if (::fdatasync(m_fd) != 0 || ::fstat(m_fd, written) != 0) {
         fail(errnoText(errno));
         return;
     }
     if (!FileStamp::of(*written).needsContentCheck)
         return;
     // Written within the filesystem's time tick: a later write in that tick
-    // would keep the times, so the stamp needs the contents' digest. Read
-    // back from our own temporary file, which nobody else writes; it is
-    // open for writing only, so it is opened again to read.
-    const int reader = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), O_RDONLY | O_CLOEXEC);
-    if (reader < 0) {
-        fail(errnoText(errno));
-        return;
-    }
+    // would keep the times, so the stamp needs the contents' digest, read
+    // back from our own temporary file, which nobody else writes.
     ContentDigest digest;
     QByteArray chunk(BufferSize, Qt::Uninitialized);
     for (off_t offset = 0;;) {
-        const ssize_t count = ::pread(reader, chunk.data(), size_t(chunk.size()), offset);
+        const ssize_t count = ::pread(m_fd, chunk.data(), size_t(chunk.size()), offset);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
             fail(errnoText(errno));
-            ::close(reader);
             return;
         }
         if (count == 0)
@@ -190,8 +246,17 @@ void AtomicLineWriter::stampWrittenFile(struct stat *written)
         digest.add({chunk.constData(), size_t(count)});
         offset += count;
     }
-    ::close(reader);
     m_digest = digest.value();
+}
+
+void AtomicLineWriter::discardTemporaryFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
 }
 
 void AtomicLineWriter::fail(const QString &reason)
@@ -202,21 +267,25 @@ void AtomicLineWriter::fail(const QString &reason)
 
 bool AtomicLineWriter::commit(QString *error, QString *warning)
 {
-    // commit() installs the file even when its own last flush fails, so every
-    // byte must be out and checked before it is called.
-    if (writeBuffer() && !m_file.flush())
-        fail(m_file.errorString());
+    writeBuffer();
     struct stat written {};
     if (m_failure.isEmpty() && keepOwnerAndMode())
         stampWrittenFile(&written);
-    if (m_failure.isEmpty() && !m_file.commit())
-        fail(m_file.errorString());
-
+    if (m_failure.isEmpty()) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            fail(errnoText(errno));
+    }
+    if (m_failure.isEmpty()) {
+        if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) == 0)
+            m_temporary.clear();
+        else
+            fail(errnoText(errno));
+    }
     if (!m_failure.isEmpty()) {
-        if (m_file.isOpen())
-            m_file.cancelWriting();
-        if (error)
-            *error = SaveError(m_fileName, m_failure);
+        discardTemporaryFile();
+        *error = SaveError(m_fileName, m_failure);
         return false;
     }
     // The stamp is the renamed file's, as long as nobody replaced it since.
@@ -228,7 +297,7 @@ bool AtomicLineWriter::commit(QString *error, QString *warning)
     }
     const QString folder = folderOf(m_target);
     const QString syncFailure = syncFolder(folder);
-    if (!syncFailure.isEmpty() && warning)
+    if (!syncFailure.isEmpty())
         *warning = QStringLiteral("The links file \"%1\" was saved, but its folder \"%2\" could not be synced (%3): "
                                   "the change may not survive a system crash.")
                        .arg(QDir::toNativeSeparators(m_fileName), QDir::toNativeSeparators(folder), syncFailure);

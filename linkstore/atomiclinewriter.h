@@ -3,7 +3,6 @@
 #include "filestamp.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <string_view>
@@ -11,36 +10,44 @@
 // Writes a file of CR LF-ended lines so that it is either fully replaced or
 // left as it was: a temporary file beside it, renamed over it on commit().
 // A file that is there already keeps its owner, group and mode, and one that
-// is read-only is refused, for root as for anyone. A symlink is written
-// through to its target.
+// is read-only is refused, for root as for anyone; a new one gets the mode
+// the process's umask gives. A symlink is written through to its target.
+// Works on its own descriptors only (no /proc needed).
 class AtomicLineWriter
 {
 public:
     explicit AtomicLineWriter(const QString &fileName);
+    ~AtomicLineWriter();
+    AtomicLineWriter(const AtomicLineWriter &) = delete;
+    AtomicLineWriter &operator=(const AtomicLineWriter &) = delete;
 
     // Each line is the concatenation of the parts given before endLine().
     void add(std::string_view part);
     void endLine();
 
-    // On failure returns false with a message naming the file and the reason.
-    // The file is in place once this returns true; *warning is then set when
-    // the folder could not be synced, so the rename may not survive a crash.
-    bool commit(QString *error, QString *warning = nullptr);
+    // On failure returns false with a message naming the file and the reason,
+    // and the temporary file is gone. The file is in place once this returns
+    // true; *warning is then set when the folder could not be synced, so the
+    // rename may not survive a crash.
+    bool commit(QString *error, QString *warning);
 
     // The written file, as stamped after commit().
     const FileStamp &stamp() const { return m_stamp; }
 
 private:
     bool checkExistingFile();
+    void createTemporaryFile();
     bool writeBuffer();
     bool writeAll(const char *data, qsizetype size);
     bool keepOwnerAndMode();
     void stampWrittenFile(struct stat *written);
+    void discardTemporaryFile();
     void fail(const QString &reason);
 
     QString m_fileName;
     QString m_target;
-    QSaveFile m_file;
+    QByteArray m_temporary; // its path, while it exists
+    int m_fd = -1;
     QByteArray m_buffer;
     qsizetype m_used = 0;
     QString m_failure;
@@ -52,3 +59,8 @@ private:
 
 // The message for a failed save of `fileName`.
 QString SaveError(const QString &fileName, const QString &reason);
+
+// Removes the temporary files that saves of `fileName` killed before their
+// rename left beside it: only names no one but these saves uses, only
+// regular files of this user. Call only under the file's lock.
+void RemoveAbandonedSaves(const QString &fileName);

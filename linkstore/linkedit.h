@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // One line of the links file, as its bytes: the description and the URL.
 struct LinkLine
@@ -56,3 +57,17 @@ struct LinkEdit
         return back;
     }
 };
+
+// Edits saved together, in order, in one save: what one command changes,
+// and one step of undo.
+using LinkChange = std::vector<LinkEdit>;
+
+// The change that takes `change` back: each edit's inverse, last one first.
+inline LinkChange InverseOf(const LinkChange &change)
+{
+    LinkChange back;
+    back.reserve(change.size());
+    for (auto edit = change.rbegin(); edit != change.rend(); ++edit)
+        back.push_back(edit->inverse());
+    return back;
+}

@@ -15,7 +15,7 @@ std::string_view view(const std::string &s)
 
 bool isLine(const LinkEntries &entries, qsizetype i, const LinkLine &line)
 {
-    return entries.descriptions.at(i) == view(line.description) && entries.urls.at(i) == view(line.url);
+    return entries.description(i) == view(line.description) && entries.url(i) == view(line.url);
 }
 
 // The row of `line` nearest to `row`, from `first` on; one with `above` just
@@ -23,13 +23,13 @@ bool isLine(const LinkEntries &entries, qsizetype i, const LinkLine &line)
 int findLine(const LinkEntries &entries, const LinkLine &line, int row, int first, const LinkLine *preferAbove)
 {
     // Most often the list is the one the edit was made on: its row is right.
-    if (row >= first && row < entries.urls.count() && isLine(entries, row, line)
+    if (row >= first && row < entries.count() && isLine(entries, row, line)
         && (!preferAbove || (row > 0 && isLine(entries, row - 1, *preferAbove))))
         return row;
     int best = -1;
     bool bestAbove = false;
     long bestDistance = std::numeric_limits<long>::max();
-    for (qsizetype i = first; i < entries.urls.count(); ++i) {
+    for (qsizetype i = first; i < entries.count(); ++i) {
         if (!isLine(entries, i, line))
             continue;
         const bool above = preferAbove && i > 0 && isLine(entries, i - 1, *preferAbove);
@@ -56,22 +56,7 @@ bool breaksTheFile(const LinkLine &line)
            || line.url.find_first_of("\r\n") != std::string::npos;
 }
 
-void removeRow(LinkEntries *entries, int row)
-{
-    entries->descriptions.removeAt(row);
-    entries->urls.removeAt(row);
-}
-
-void insertRow(LinkEntries *entries, int row, const LinkLine &line)
-{
-    entries->descriptions.insert(row, view(line.description));
-    entries->urls.insert(row, view(line.url));
-}
-
-} // namespace
-
-LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit, LinkEditPlace *place,
-                               QString *reason)
+LinkEditOutcome locate(const LinkEntries &entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason)
 {
     const auto refuse = [&](const QString &why) {
         *reason = why;
@@ -83,7 +68,7 @@ LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit,
                       .arg(describe(edit.line, entries.encoding));
         return LinkEditOutcome::Gone;
     };
-    const int count = int(entries.urls.count());
+    const int count = int(entries.count());
 
     switch (edit.kind) {
     case LinkEdit::Kind::Insert: {
@@ -97,8 +82,7 @@ LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit,
     case LinkEdit::Kind::Remove: {
         // The anchor on top stays; anything else there (an insert made
         // without a selection, taken back) may go.
-        const bool anchorOnTop = count > 0 && entries.descriptions.at(0) == AnchorLink().substr(0, AnchorLink().find('|'))
-                                 && entries.urls.at(0) == AnchorLink().substr(AnchorLink().find('|') + 1);
+        const bool anchorOnTop = count > 0 && entries.lines.at(0) == AnchorLink();
         const int row = findLine(entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
         if (row < 0)
             return gone();
@@ -119,6 +103,11 @@ LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit,
         if (row < 0)
             return gone();
         const int to = std::clamp(row + edit.delta, 1, count - 1);
+        if (to == row) {
+            // Another writer may have taken away the entries it was to pass.
+            *reason = QStringLiteral("The link %1 cannot move further that way.").arg(describe(edit.line, entries.encoding));
+            return LinkEditOutcome::Unchanged;
+        }
         *place = {to, to, row};
         return LinkEditOutcome::Applied;
     }
@@ -126,50 +115,32 @@ LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit,
     return refuse(QStringLiteral("Unknown kind of edit."));
 }
 
-void ApplyLinkEditAt(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)
+void applyAt(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)
 {
     switch (edit.kind) {
     case LinkEdit::Kind::Insert:
-        insertRow(entries, place.row, edit.line);
+        entries->insert(place.row, edit.line);
         break;
     case LinkEdit::Kind::Remove:
-        removeRow(entries, place.row);
+        entries->removeAt(place.row);
         break;
     case LinkEdit::Kind::Replace:
-        removeRow(entries, place.row);
-        insertRow(entries, place.row, edit.replacement);
+        entries->removeAt(place.row);
+        entries->insert(place.row, edit.replacement);
         break;
     case LinkEdit::Kind::Move:
-        removeRow(entries, place.fromRow);
-        insertRow(entries, place.row, edit.line);
+        entries->removeAt(place.fromRow);
+        entries->insert(place.row, edit.line);
         break;
     }
 }
+
+} // namespace
 
 LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason)
 {
-    const LinkEditOutcome outcome = LocateLinkEdit(*entries, edit, place, reason);
+    const LinkEditOutcome outcome = locate(*entries, edit, place, reason);
     if (outcome == LinkEditOutcome::Applied)
-        ApplyLinkEditAt(entries, edit, *place);
+        applyAt(entries, edit, *place);
     return outcome;
-}
-
-void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place)
-{
-    switch (edit.kind) {
-    case LinkEdit::Kind::Insert:
-        removeRow(entries, place.row);
-        break;
-    case LinkEdit::Kind::Remove:
-        insertRow(entries, place.row, edit.line);
-        break;
-    case LinkEdit::Kind::Replace:
-        removeRow(entries, place.row);
-        insertRow(entries, place.row, edit.line);
-        break;
-    case LinkEdit::Kind::Move:
-        removeRow(entries, place.row);
-        insertRow(entries, place.fromRow, edit.line);
-        break;
-    }
 }

@@ -15,8 +15,9 @@ struct LinkEditPlace
 
 enum class LinkEditOutcome {
     Applied,
-    Gone,    // the entry it names is not in the list: nothing changed
-    Refused, // it would break the file (a line break in a value, the first entry)
+    Gone,      // the entry it names is not in the list: nothing changed
+    Refused,   // it would break the file (a line break in a value, the first entry)
+    Unchanged, // a move that cannot go further: nothing to do
 };
 
 // Applies `edit` to `entries`. The entries it names are found by their bytes,
@@ -25,16 +26,6 @@ enum class LinkEditOutcome {
 // same entry in a newer one. An Insert goes below its `after` entry, at the
 // end when `atEnd` or when that entry is gone, at the top when its row is 0.
 // The anchor entry on top is never removed, the first entry never replaced
-// or moved, and nothing moves onto row 0. Unless Applied, the list is unchanged and *reason says why.
+// or moved, and nothing moves onto row 0. Unless Applied, the list is
+// unchanged and *reason says why.
 LinkEditOutcome ApplyLinkEdit(LinkEntries *entries, const LinkEdit &edit, LinkEditPlace *place, QString *reason);
-
-// Where ApplyLinkEdit() would apply `edit`, without changing the list: for
-// a caller that must announce the change before making it. Applied means
-// it can be applied at *place.
-LinkEditOutcome LocateLinkEdit(const LinkEntries &entries, const LinkEdit &edit, LinkEditPlace *place,
-                               QString *reason);
-// Applies `edit` at a place LocateLinkEdit() found in the same list.
-void ApplyLinkEditAt(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place);
-
-// Takes back an edit that ApplyLinkEdit() applied at `place`, row for row.
-void UndoLinkEdit(LinkEntries *entries, const LinkEdit &edit, const LinkEditPlace &place);

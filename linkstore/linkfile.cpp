@@ -1,10 +1,7 @@
 #include "linkfile.h"
 
 #include "atomiclinewriter.h"
-#include "linkstore.h"
 
-
-#include <cstring>
 #include <string>
 
 const std::array<DefaultLink, 6> DefaultLinks = {{
@@ -31,127 +28,60 @@ std::string_view AnchorLink()
     return anchor;
 }
 
-ByteStringList SplitLines(const QByteArray &bytes, qsizetype start, LinkEncoding *encoding)
+std::string_view LinkEntries::description(qsizetype row) const
 {
-    // Line ends are ASCII and never inside a UTF-8 sequence, so the file is
-    // UTF-8 exactly when every line is.
-    bool utf8 = true;
-    ByteStringList lines(bytes);
-    const char *const begin = bytes.constData();
-    const char *const end = begin + bytes.size();
-    // memchr scans far faster than a loop over bytes; the next LF is kept
-    // between lines so that a file of lone CRs is still read in one pass.
-    const char *nextLf = nullptr;
-    for (const char *p = begin + start; p < end;) {
-        if (!nextLf || nextLf < p) {
-            nextLf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-            if (!nextLf)
-                nextLf = end;
-        }
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(nextLf - p)));
-        const char *lineEnd = cr ? cr : nextLf;
-        lines.appendSlice(p - begin, lineEnd - p);
-        if (encoding && utf8)
-            utf8 = DetectLinkEncoding({p, size_t(lineEnd - p)}) == LinkEncoding::Utf8;
-        p = lineEnd;
-        if (p < end && *p == '\r')
-            ++p;
-        if (p < end && *p == '\n')
-            ++p;
-    }
-    if (encoding)
-        *encoding = utf8 ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
-    return lines;
+    const std::string_view line = lines.at(row);
+    const size_t separator = line.find(Separator);
+    return separator == std::string_view::npos ? std::string_view() : line.substr(0, separator);
 }
 
-bool ParseLinks(QByteArray bytes, LinkEntries *entries, ByteStringList *repairedLines)
+std::string_view LinkEntries::url(qsizetype row) const
+{
+    const std::string_view line = lines.at(row);
+    const size_t separator = line.find(Separator);
+    return separator == std::string_view::npos ? line : line.substr(separator + 1);
+}
+
+void LinkEntries::insert(qsizetype row, const LinkLine &line)
+{
+    lines.insert(row, line.description + Separator + line.url);
+}
+
+bool ParseLinks(QByteArray bytes, LinkEntries *entries)
 {
     const bool utf8Bom = bytes.startsWith(QByteArray::fromRawData(Utf8Bom.data(), qsizetype(Utf8Bom.size())));
-    LinkEncoding encoding = LinkEncoding::Utf8;
-    ByteStringList lines = SplitLines(bytes, utf8Bom ? qsizetype(Utf8Bom.size()) : 0, &encoding);
-
-    const bool repair = lines.count() > 0 && lines.at(0) != AnchorLink();
+    // Line ends are ASCII and never inside a UTF-8 sequence, so the file is
+    // UTF-8 exactly when its bytes are.
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    LinkEntries loaded;
+    loaded.utf8Bom = utf8Bom;
+    loaded.encoding = DetectLinkEncoding(all);
+    loaded.lines = LinkLines::split(std::move(bytes), utf8Bom ? qsizetype(Utf8Bom.size()) : 0);
+    const bool repair = loaded.count() > 0 && loaded.lines.at(0) != AnchorLink();
     if (repair)
-        lines.insert(0, AnchorLink());
-
-    LinkEntries loaded{ByteStringList(bytes), ByteStringList(bytes), utf8Bom, encoding, {}};
-    // Room for the edits of a session, so that an insert does not move
-    // every entry to a new block.
-    const qsizetype room = lines.count() + lines.count() / 16 + 64;
-    loaded.descriptions.reserve(room);
-    loaded.urls.reserve(room);
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        const std::string_view line = lines.at(i);
-        const size_t separator = line.find(Separator);
-        if (separator == std::string_view::npos) {
-            loaded.descriptions.append({});
-            loaded.urls.append(line);
-        } else {
-            loaded.descriptions.append(line.substr(0, separator));
-            loaded.urls.append(line.substr(separator + 1));
-        }
-    }
+        loaded.lines.insert(0, AnchorLink());
     *entries = std::move(loaded);
-    if (repair && repairedLines)
-        *repairedLines = std::move(lines);
     return repair;
-}
-
-void WriteLines(AtomicLineWriter *writer, const ByteStringList &lines, bool utf8Bom)
-{
-    if (utf8Bom)
-        writer->add(Utf8Bom);
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        writer->add(lines.at(i));
-        writer->endLine();
-    }
 }
 
 void WriteLinkEntries(AtomicLineWriter *writer, const LinkEntries &entries)
 {
     if (entries.utf8Bom)
         writer->add(Utf8Bom);
-    for (qsizetype i = 0; i < entries.urls.count(); ++i) {
-        writer->add(entries.descriptions.at(i));
-        writer->add("|");
-        writer->add(entries.urls.at(i));
+    entries.lines.forEach([writer](std::string_view line) {
+        if (line.find(Separator) == std::string_view::npos)
+            writer->add("|");
+        writer->add(line);
         writer->endLine();
-    }
+    });
 }
 
-bool LoadLinks(const QString &fileName, LinkEntries *entries, QString *error)
+void WriteRepairedLines(AtomicLineWriter *writer, const LinkEntries &entries)
 {
-    LinkStore store(fileName);
-    return store.load(entries, error);
-}
-
-bool SaveLinkEntries(const QString &fileName, const ByteStringList &descriptions, const ByteStringList &urls,
-                     bool utf8Bom, QString *error)
-{
-    LinkFileLock lock(fileName);
-    QString reason;
-    if (!lock.lock(&reason)) {
-        if (error)
-            *error = SaveError(fileName, reason);
-        return false;
-    }
-    AtomicLineWriter writer(fileName);
-    if (utf8Bom)
-        writer.add(Utf8Bom);
-    for (qsizetype i = 0; i < urls.count(); ++i) {
-        writer.add(descriptions.at(i));
-        writer.add("|");
-        writer.add(urls.at(i));
-        writer.endLine();
-    }
-    QString warning;
-    if (!writer.commit(error, &warning))
-        return false;
-    // The file is replaced; say so when it may not last.
-    if (!warning.isEmpty()) {
-        if (error)
-            *error = warning;
-        return false;
-    }
-    return true;
+    if (entries.utf8Bom)
+        writer->add(Utf8Bom);
+    entries.lines.forEach([writer](std::string_view line) {
+        writer->add(line);
+        writer->endLine();
+    });
 }

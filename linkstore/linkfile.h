@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bytestringlist.h"
 #include "linkedit.h"
+#include "linklines.h"
 #include "linktext.h"
 
 #include <QString>
@@ -25,54 +25,42 @@ extern const std::array<DefaultLink, 6> DefaultLinks;
 // anything else, so the maker's entry can never be lost.
 std::string_view AnchorLink();
 
-// The two index-aligned halves of the link list, whether the file began
-// with a UTF-8 byte-order mark (written back by the next save), the file's
-// encoding, for what is typed into it, and, when the links can only be shown,
-// why they cannot be changed.
-struct LinkEntries
+// The link list: its lines as the file holds them, each split at its first
+// "|" when read (a line without one is all URL), whether the file began with
+// a UTF-8 byte-order mark (written back by every save), the file's encoding,
+// for what is typed into it, and, when the links can only be shown, why they
+// cannot be changed. Copies are cheap: they share the bytes.
+class LinkEntries
 {
-    qsizetype count() const { return urls.count(); }
-    std::string_view description(qsizetype row) const { return descriptions.at(row); }
-    std::string_view url(qsizetype row) const { return urls.at(row); }
+public:
+    qsizetype count() const { return lines.count(); }
+    std::string_view description(qsizetype row) const;
+    std::string_view url(qsizetype row) const;
     LinkLine line(qsizetype row) const { return {std::string(description(row)), std::string(url(row))}; }
     // A value of this list as text, read in the file's encoding.
     QString text(std::string_view bytes) const { return DecodeLinkText(bytes, encoding); }
 
-    ByteStringList descriptions;
-    ByteStringList urls;
+    // `line` becomes entry `row`.
+    void insert(qsizetype row, const LinkLine &line);
+    void removeAt(qsizetype row) { lines.removeAt(row); }
+
+    LinkLines lines;
     bool utf8Bom = false;
     LinkEncoding encoding = LinkEncoding::Utf8;
     QString readOnlyReason;
 };
 
-class AtomicLineWriter;
-
-// Splits file content into lines. CR LF, LF and a lone CR end a line; a last
-// line without an end is still a line; an empty input has no lines.
-// With `encoding`, also tells the file's encoding, line by line while each
-// line is still in the cache: a second pass over a big file costs more.
-ByteStringList SplitLines(const QByteArray &bytes, qsizetype start = 0, LinkEncoding *encoding = nullptr);
-
 // Splits the whole content of a links file into entries, putting
 // AnchorLink() on top when the first line is anything else (an empty file
-// stays empty). Returns whether it did, so that the file needs rewriting;
-// *lines then gets its lines as read, with the anchor line on top.
-bool ParseLinks(QByteArray bytes, LinkEntries *entries, ByteStringList *lines = nullptr);
+// stays empty). Returns whether it did, so that the file needs rewriting
+// with its lines as read below the anchor.
+bool ParseLinks(QByteArray bytes, LinkEntries *entries);
 
-// Writes the entries as the file's lines, the byte-order mark first if any.
+class AtomicLineWriter;
+
+// Writes every entry as "description|URL", the byte-order mark first if any:
+// a line read without "|" gains one in front.
 void WriteLinkEntries(AtomicLineWriter *writer, const LinkEntries &entries);
-// Writes lines as they are, the byte-order mark first when `utf8Bom`.
-void WriteLines(AtomicLineWriter *writer, const ByteStringList &lines, bool utf8Bom);
-
-// Reads the file, creating it with DefaultLinks when missing and rewriting it
-// when its first line is not AnchorLink() (an empty file stays empty); see
-// LinkStore::load(), which this is. On failure returns false with a message
-// naming the file and the reason; the file keeps its previous content.
-bool LoadLinks(const QString &fileName, LinkEntries *entries, QString *error);
-
-// Replaces the file with "description|URL" lines, as many as there are URLs,
-// atomically and under the file's lock, whatever the file holds now: on
-// failure it returns false with a message and the file keeps its previous
-// content. LinkStore::commit() is the save that checks first.
-bool SaveLinkEntries(const QString &fileName, const ByteStringList &descriptions, const ByteStringList &urls,
-                     bool utf8Bom, QString *error);
+// Writes the lines as they were read, the anchor line the file lacked on
+// top: a repair changes nothing else.
+void WriteRepairedLines(AtomicLineWriter *writer, const LinkEntries &entries);

@@ -1,74 +1,37 @@
 #include "linkfilelocation.h"
 
-#include "linkfile.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
-QString createError(const QString &fileName, const QString &reason)
+constexpr char FileName[] = "VdTolvane.dat";
+
+bool canWrite(const QString &path)
 {
-    return QStringLiteral("Could not create the links file \"%1\": %2.")
-        .arg(QDir::toNativeSeparators(fileName), reason);
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
-QByteArray defaultContent()
+// A file there can be replaced by a rename: the folder takes new files, and
+// an existing file is not read-only.
+bool canSaveAtomically(const QString &folder)
 {
-    QByteArray bytes;
-    for (const DefaultLink &link : DefaultLinks) {
-        bytes.append(link.description.data(), qsizetype(link.description.size()));
-        bytes.append('|');
-        bytes.append(link.url.data(), qsizetype(link.url.size()));
-        bytes.append("\r\n");
-    }
-    return bytes;
-}
-
-bool makeFolder(const QString &folder, QString *reason)
-{
-    // QDir::mkpath cannot say why it failed; the user needs to know.
-    std::error_code ec;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), ec);
-    if (ec) {
-        *reason = QStringLiteral("cannot make the folder \"%1\": %2")
-                      .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message().c_str()));
-        return false;
-    }
-    return true;
-}
-
-bool readTeamFile(const QString &teamFileName, QByteArray *bytes)
-{
-    QFile team(teamFileName);
-    if (teamFileName.isEmpty() || !team.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = team.readAll();
-    return team.error() == QFileDevice::NoError;
-}
-
-bool writeNewFile(const QString &fileName, const QByteArray &content, QString *error)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        *error = createError(fileName, reason.isEmpty() ? QStringLiteral("unknown error") : reason);
-        return false;
-    }
-    return true;
+    const QString file = LinkFileIn(folder);
+    return canWrite(folder) && (!QFileInfo::exists(file) || canWrite(file));
 }
 
 } // namespace
 
 QString LinkFileIn(const QString &folder)
 {
-    return QDir::toNativeSeparators(folder + QLatin1Char('/')) + QStringLiteral("VdTolvane.dat");
+    return QDir::toNativeSeparators(folder + QLatin1Char('/')) + QLatin1String(FileName);
 }
 
 QString UserLinkFileName()
@@ -77,32 +40,56 @@ QString UserLinkFileName()
     return LinkFileIn(data + QStringLiteral("/tolvane"));
 }
 
+QString TeamLinkFileName()
+{
+    // The first configuration folder is the user's own; the team list is
+    // the system's.
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    folders.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    for (const QString &folder : std::as_const(folders)) {
+        const QString candidate = LinkFileIn(folder + QStringLiteral("/tolvane"));
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool IsInstalledProgramFolder(const QString &executableFolder)
+{
+    return QFileInfo(executableFolder + QStringLiteral("/" TOLVANE_PRIVATE_FROM_BINDIR)).isDir();
+}
+
 QString ChooseLinkFileName(const QString &executableFolder)
 {
-    const QString beside = LinkFileIn(executableFolder);
-    const QFileInfo file(beside);
-    if (file.exists() ? file.isWritable() : QFileInfo(executableFolder).isWritable())
-        return beside;
+    if (!IsInstalledProgramFolder(executableFolder) && canSaveAtomically(executableFolder))
+        return LinkFileIn(executableFolder);
     return UserLinkFileName();
 }
 
-bool CreateLinkFile(const QString &fileName, QString *error)
+QString InitialListFileFor(const QString &linkFileName, const QString &executableFolder)
 {
-    return QFileInfo::exists(fileName) || writeNewFile(fileName, defaultContent(), error);
+    if (linkFileName != UserLinkFileName())
+        return {};
+    const QString team = TeamLinkFileName();
+    if (!team.isEmpty())
+        return team;
+    // A portable copy on a read-only medium: its list is where the user's begins.
+    const QString beside = LinkFileIn(executableFolder);
+    if (!IsInstalledProgramFolder(executableFolder) && QFileInfo::exists(beside))
+        return beside;
+    return {};
 }
 
-bool CreateUserLinkFile(const QString &teamFileName, QString *error)
+bool MakeLinkFileFolder(const QString &fileName, QString *error)
 {
-    const QString fileName = UserLinkFileName();
-    if (QFileInfo::exists(fileName))
+    const QString folder = QFileInfo(fileName).absolutePath();
+    // QDir::mkpath cannot say why it failed; the user needs to know.
+    std::error_code ec;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), ec);
+    if (!ec)
         return true;
-    QString reason;
-    if (!makeFolder(QFileInfo(fileName).absolutePath(), &reason)) {
-        *error = createError(fileName, reason);
-        return false;
-    }
-    QByteArray content;
-    if (!readTeamFile(teamFileName, &content))
-        content = defaultContent();
-    return writeNewFile(fileName, content, error);
+    *error = QStringLiteral("Could not create the links file \"%1\": cannot make the folder \"%2\": %3.")
+                 .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(folder),
+                      QString::fromLocal8Bit(ec.message().c_str()));
+    return false;
 }

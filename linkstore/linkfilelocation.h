@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// Where the links file lives. Beside the program when it can be kept there:
-// a build tree or a portable copy. An installed program's folder is not the
-// user's to write, so then the user's data folder holds it, and an editor
-// plugin always uses that one, so that the host and the editors share it.
+// Where the links file lives. An installed program never writes beside
+// itself, root included: its users each keep their file in their data
+// folder, which an editor plugin always uses too, so that the host, the
+// editors and the terminal share it. A build tree or a portable copy keeps
+// its file beside the executable, when it can be saved there.
 
 // "VdTolvane.dat" in the folder, with a separator between.
 QString LinkFileIn(const QString &folder);
@@ -13,17 +14,27 @@ QString LinkFileIn(const QString &folder);
 // $XDG_DATA_HOME/tolvane/VdTolvane.dat (~/.local/share/tolvane/ by default).
 QString UserLinkFileName();
 
-// The file beside the executable when the folder is writable, or the file
-// exists there and is writable; the user's file otherwise.
+// The list an administrator provides for every user:
+// tolvane/VdTolvane.dat in the first of the system's configuration folders
+// ($XDG_CONFIG_DIRS, /etc/xdg by default) that has one; empty when none does.
+QString TeamLinkFileName();
+
+// Whether `executableFolder` is the bin folder of an installed tree: the
+// program's private folder is where the install puts it, relative to it.
+bool IsInstalledProgramFolder(const QString &executableFolder);
+
+// The links file of the program in `executableFolder`: beside it when it is
+// not installed and the file can be saved there the atomic way (the folder
+// takes a temporary file and a rename); the user's file otherwise.
 QString ChooseLinkFileName(const QString &executableFolder);
 
-// Both create a missing links file and leave an existing one alone. On
-// failure they return false with a message that says "create", names the
-// file and gives the reason.
-//
-// A file in a folder that must exist, with the default links.
-bool CreateLinkFile(const QString &fileName, QString *error);
-// The user's file: makes the user's data folder, and starts the file as a
-// copy of teamFileName when that is readable (an administrator's list beside
-// the executable), with the default links otherwise.
-bool CreateUserLinkFile(const QString &teamFileName, QString *error);
+// The list a missing `linkFileName` starts as (see
+// LinkStore::setInitialListFile): for the user's file, the team list, else
+// a readable file beside a program that could not keep its file there.
+// Empty when it starts with the default links.
+QString InitialListFileFor(const QString &linkFileName, const QString &executableFolder);
+
+// Makes the folder `fileName` goes in, as the user's data folder may not
+// exist yet. On failure returns false with a message that says "create",
+// names the file and gives the reason.
+bool MakeLinkFileFolder(const QString &fileName, QString *error);

@@ -2,32 +2,38 @@
 
 #include "filestamp.h"
 #include "linkedit.h"
+#include "linkedits.h"
 #include "linkfile.h"
-#include "linktext.h"
 
 #include <QString>
+
+class AtomicLineWriter;
 
 // What commit() did.
 struct LinkCommit
 {
-    // False when the entry the edit names no longer exists (or the edit was
-    // refused): nothing was changed and `message` says why.
+    // False when an entry the change names no longer exists, or a move could
+    // not go further: nothing was changed and `message` says why.
     bool applied = false;
     // The file had changed since it was last loaded or saved here: it was
-    // read again and the edit applied to its new contents.
+    // read again and the change applied to its new contents.
     bool rebased = false;
-    int row = -1;       // where the edited line is now (for a removal: was)
-    int selectRow = -1; // the row to select, -1 for none
+    // Where the change's last edit landed in `entries`.
+    LinkEditPlace place;
+    // What the file holds now: the caller's list with the change, or, when
+    // rebased, the file's new contents (with the change when applied).
+    LinkEntries entries;
     QString message;
     // Saved, but something short of a failure went wrong (the folder could
     // not be synced).
     QString warning;
 };
 
-// One links file and what this process last knew of it. Every write runs
-// under a lock shared by every process that uses the file
-// ("VdTolvane.dat.lock" beside it) and removes temporary files that a killed
-// save left behind. A save never overwrites changes it has not seen.
+// One links file and what this process last knew of it: the only code that
+// creates, repairs or writes it. Every write runs under the file's lock
+// (linkfilelock.h), shared by every process that uses the file, and first
+// removes what killed saves left behind. A save never overwrites changes it
+// has not seen.
 class LinkStore
 {
 public:
@@ -35,24 +41,28 @@ public:
 
     const QString &fileName() const { return m_fileName; }
 
-    // Reads the file, creating it with DefaultLinks when missing and putting
-    // the anchor line back on top when it is not there. When that repair
-    // cannot be written, the links are still returned, with
-    // entries->readOnlyReason saying why they cannot be changed. False, with
-    // a message naming the file and the reason, when there is nothing to show.
+    // A missing links file starts as a copy of the links of `fileName` (an
+    // administrator's list for every user), read with the same care as the
+    // links file itself; with DefaultLinks when there is none or it cannot
+    // be read.
+    void setInitialListFile(const QString &fileName) { m_initialListFile = fileName; }
+
+    // Reads the file, creating it when missing and putting the anchor line
+    // back on top when it is not there. When that repair cannot be written,
+    // the links are still returned, with entries->readOnlyReason saying why
+    // they cannot be changed. False, with a message naming the file and the
+    // reason, when there is nothing to show.
     bool load(LinkEntries *entries, QString *error);
 
-    // Writes one edit. *entries is the list as this store last loaded or
-    // saved it, before the edit (or, with editApplied, the same list with the
-    // edit already applied). When the file is unchanged on disk, that list
-    // with the edit is saved. When it changed, it is read again, the edit is
-    // applied to its new contents by the bytes it names, and that is saved.
-    // When the file was deleted, the list with the edit recreates it.
-    // On true *entries is what the file now holds (unchanged when the edit
-    // did not apply: see LinkCommit::applied). On false nothing was written,
-    // *entries is unchanged and *error names the file and the reason.
-    bool commit(const LinkEdit &edit, LinkEntries *entries, LinkCommit *result, QString *error,
-                bool editApplied = false);
+    // Saves `change`, its edits applied in order. `known` is the list as this
+    // store last loaded or saved it. When the file is unchanged on disk (or
+    // gone), `known` with the change is saved; when another writer changed
+    // it, it is read again and the change applied to its new contents, the
+    // entries its edits name found by their bytes. On true,
+    // result->entries is what the file now holds, and the caller's list from
+    // now on. On false nothing was written and *error says why: a value the
+    // file cannot hold, or the file and the reason it could not be saved.
+    bool commit(const LinkChange &change, const LinkEntries &known, LinkCommit *result, QString *error);
 
     // Whether the file differs from what this store last loaded or saved.
     bool isChangedOnDisk() const;
@@ -61,36 +71,15 @@ public:
     LinkEncoding encoding() const { return m_encoding; }
 
 private:
-    bool readUnderLock(LinkEntries *entries, ByteStringList *repairedLines, bool *repair, QString *error);
-    bool save(const LinkEntries &entries, QString *error, QString *warning);
-    bool saveLines(const ByteStringList &lines, bool utf8Bom, QString *error);
+    enum class Read { Read, Missing, Failed };
+    Read read(LinkEntries *entries, bool *repair, QString *reason);
+    bool create(QString *error);
+    bool save(const LinkEntries &entries, void (*write)(AtomicLineWriter *, const LinkEntries &), QString *error,
+              QString *warning);
 
     QString m_fileName;
+    QString m_initialListFile;
     // A check that read the contents may find that it need not again.
     mutable FileStamp m_stamp;
     LinkEncoding m_encoding = LinkEncoding::Utf8;
 };
-
-// The lock every writer of `fileName` holds while it writes; removes
-// temporary files of killed saves once it has it.
-class LinkFileLock
-{
-public:
-    explicit LinkFileLock(const QString &fileName);
-    ~LinkFileLock();
-    LinkFileLock(const LinkFileLock &) = delete;
-    LinkFileLock &operator=(const LinkFileLock &) = delete;
-
-    // False with the reason, fit to follow "Could not save ...: ".
-    bool lock(QString *reason);
-
-    static QString lockFileName(const QString &fileName);
-
-private:
-    struct Private;
-    Private *d;
-};
-
-// Removes the temporary files ("VdTolvane.dat.XXXXXX") that a save killed
-// before its rename left beside `fileName`. Call only under the lock.
-void RemoveStaleTemporaryFiles(const QString &fileName);

@@ -98,8 +98,8 @@ int FindLinkUrl(const LinkEntries &entries, const QString &url)
     QString unencodable;
     const bool encodable = EncodeLinkText(wanted, entries.encoding, &wantedBytes, &unencodable);
     const std::string_view wantedView(wantedBytes.constData(), size_t(wantedBytes.size()));
-    for (qsizetype row = 0; row < entries.urls.count(); ++row) {
-        const std::string_view candidate = trimmed(entries.urls.at(row));
+    for (qsizetype row = 0; row < entries.count(); ++row) {
+        const std::string_view candidate = trimmed(entries.url(row));
         if (encodable && candidate == wantedView)
             return int(row);
         // Bytes in another encoding can still show the same text.

@@ -1,6 +1,7 @@
 #include "safefileread.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +55,12 @@ private:
 };
 
 } // namespace
+
+QString WrittenFileOf(const QString &fileName)
+{
+    const QString canonical = QFileInfo(fileName).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(fileName).absoluteFilePath() : canonical;
+}
 
 bool StatFile(const QString &fileName, struct stat *status)
 {

@@ -19,3 +19,7 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
 
 // The file's status through symlinks; false when there is none.
 bool StatFile(const QString &fileName, struct stat *status);
+
+// The file a write of `fileName` replaces: a symlink's target, else the
+// file's absolute path.
+QString WrittenFileOf(const QString &fileName);

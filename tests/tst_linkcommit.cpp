@@ -3,6 +3,7 @@
 // shared with another process, and the file's encoding kept.
 #include "linkedits.h"
 #include "linkfile.h"
+#include "linkfilelock.h"
 #include "linkfiles.h"
 #include "linkstore.h"
 #include "linktext.h"
@@ -73,22 +74,12 @@ LinkEdit moveEdit(int row, const LinkLine &moved, int delta)
 ByteList lines(const LinkEntries &entries)
 {
     ByteList result;
-    for (qsizetype i = 0; i < entries.urls.count(); ++i) {
-        const std::string_view d = entries.descriptions.at(i);
-        const std::string_view u = entries.urls.at(i);
+    for (qsizetype i = 0; i < entries.count(); ++i) {
+        const std::string_view d = entries.description(i);
+        const std::string_view u = entries.url(i);
         result.append(QByteArray(d.data(), qsizetype(d.size())) + '|' + QByteArray(u.data(), qsizetype(u.size())));
     }
     return result;
-}
-
-LinkEntries entriesOf(const ByteList &fileLines)
-{
-    QByteArray bytes;
-    for (const QByteArray &l : fileLines)
-        bytes += l + "\r\n";
-    LinkEntries entries;
-    ParseLinks(bytes, &entries);
-    return entries;
 }
 
 QByteArray fileOf(const ByteList &fileLines)
@@ -154,6 +145,7 @@ void TestLinkCommit::appliesEditsByTheirBytes_data()
     const int applied = int(LinkEditOutcome::Applied);
     const int gone = int(LinkEditOutcome::Gone);
     const int refused = int(LinkEditOutcome::Refused);
+    const int unchanged = int(LinkEditOutcome::Unchanged);
 
     QTest::newRow("insert below its entry, where it was")
         << ByteList{a, "x|http://x/", "y|http://y/"} << insertEdit(2, x, n) << applied
@@ -204,6 +196,12 @@ void TestLinkCommit::appliesEditsByTheirBytes_data()
     QTest::newRow("move never reaches row 0")
         << ByteList{a, "x|http://x/", "y|http://y/"} << moveEdit(2, y, -5) << applied
         << ByteList{a, "y|http://y/", "x|http://x/"} << 1 << 1;
+    QTest::newRow("move that cannot go further changes nothing")
+        << ByteList{a, "x|http://x/", "y|http://y/"} << moveEdit(2, y, 1) << unchanged
+        << ByteList{a, "x|http://x/", "y|http://y/"} << -1 << -1;
+    QTest::newRow("move next to the first entry that cannot go up changes nothing")
+        << ByteList{a, "x|http://x/", "y|http://y/"} << moveEdit(1, x, -1) << unchanged
+        << ByteList{a, "x|http://x/", "y|http://y/"} << -1 << -1;
 }
 
 void TestLinkCommit::appliesEditsByTheirBytes()
@@ -215,37 +213,64 @@ void TestLinkCommit::appliesEditsByTheirBytes()
     QFETCH(int, row);
     QFETCH(int, selectRow);
 
-    LinkEntries entries = entriesOf(before);
-    LinkEditPlace place;
-    QString reason;
-    QCOMPARE(int(ApplyLinkEdit(&entries, edit, &place, &reason)), outcome);
-    QCOMPARE(lines(entries), after);
-    if (outcome == int(LinkEditOutcome::Applied)) {
-        QVERIFY(reason.isEmpty());
-        QCOMPARE(place.row, row);
-        QCOMPARE(place.selectRow, selectRow);
-    } else if (outcome == int(LinkEditOutcome::Gone)) {
-        QCOMPARE(reason, QStringLiteral("The link \"%1\" (%2) no longer exists in the links file; another program "
-                                        "changed or removed it.")
-                             .arg(QString::fromStdString(edit.line.description),
-                                  QString::fromStdString(edit.line.url)));
-    } else {
-        QCOMPARE(reason, QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
-    }
+    // Both ways commit() goes: onto the caller's list when the file is as
+    // the store left it, onto the file's new contents when another writer
+    // changed it since.
+    for (const bool rebased : {false, true}) {
+        QVERIFY(writeAll(m_fileName, rebased ? fileOf({m_a, "stale|http://stale/"}) : fileOf(before)));
+        LinkStore store(m_fileName);
+        LinkEntries entries;
+        QString error;
+        QVERIFY2(store.load(&entries, &error), qPrintable(error));
+        if (rebased)
+            QVERIFY(writeAll(m_fileName, fileOf(before)));
 
-    // Undone row for row, as after a failed save.
-    if (outcome == int(LinkEditOutcome::Applied)) {
-        LinkEntries undone = entries;
-        UndoLinkEdit(&undone, edit, place);
-        QCOMPARE(lines(undone), before);
-    }
-    // An insert or a replacement is taken back by its inverse, found by bytes.
-    if (outcome == int(LinkEditOutcome::Applied)
-        && (edit.kind == LinkEdit::Kind::Insert || edit.kind == LinkEdit::Kind::Replace)) {
+        LinkCommit result;
+        const bool saved = store.commit({edit}, entries, &result, &error);
+        if (outcome == int(LinkEditOutcome::Refused)) {
+            QVERIFY(!saved);
+            QCOMPARE(error,
+                     QStringLiteral("A description cannot hold \"|\" or a line break, nor a URL a line break."));
+            QCOMPARE(readAll(m_fileName), fileOf(before));
+            continue;
+        }
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(result.rebased, rebased);
+        QCOMPARE(lines(result.entries), after);
+        QCOMPARE(readAll(m_fileName), fileOf(after));
+        if (outcome == int(LinkEditOutcome::Gone)) {
+            QVERIFY(!result.applied);
+            QCOMPARE(result.message,
+                     QStringLiteral("The link \"%1\" (%2) no longer exists in the links file; another program "
+                                    "changed or removed it.")
+                         .arg(QString::fromStdString(edit.line.description), QString::fromStdString(edit.line.url)));
+            continue;
+        }
+        if (outcome == int(LinkEditOutcome::Unchanged)) {
+            QVERIFY(!result.applied);
+            QCOMPARE(result.message, QStringLiteral("The link \"%1\" (%2) cannot move further that way.")
+                                         .arg(QString::fromStdString(edit.line.description),
+                                              QString::fromStdString(edit.line.url)));
+            continue;
+        }
+        QVERIFY(result.applied);
+        QVERIFY(result.message.isEmpty());
+        QCOMPARE(result.place.row, row);
+        QCOMPARE(result.place.selectRow, selectRow);
+
+        // Taken back by its inverse, found by its bytes, as undo does. (A
+        // removal's inverse goes below the entry that was above it in the
+        // list it was made on: not the same row in another.)
+        if (edit.kind == LinkEdit::Kind::Remove)
+            continue;
         LinkEdit back = edit.inverse();
-        back.row = place.row;
-        QCOMPARE(int(ApplyLinkEdit(&entries, back, &place, &reason)), int(LinkEditOutcome::Applied));
-        QCOMPARE(lines(entries), before);
+        if (edit.kind != LinkEdit::Kind::Move)
+            back.row = result.place.row;
+        const LinkEntries current = std::move(result.entries);
+        QVERIFY2(store.commit({back}, current, &result, &error), qPrintable(error));
+        QVERIFY(result.applied);
+        QCOMPARE(lines(result.entries), before);
+        QCOMPARE(readAll(m_fileName), fileOf(before));
     }
 }
 
@@ -259,25 +284,34 @@ void TestLinkCommit::unchangedFileTakesTheCallersList()
     QVERIFY(!store.isChangedOnDisk());
 
     LinkCommit result;
-    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result, &error),
+    QVERIFY2(store.commit({insertEdit(2, line("x", "http://x/"), line("n", "http://n/"))}, entries, &result, &error),
              qPrintable(error));
     QVERIFY(result.applied);
     QVERIFY(!result.rebased);
-    QCOMPARE(result.row, 2);
-    QCOMPARE(result.selectRow, 1);
+    QCOMPARE(result.place.row, 2);
+    QCOMPARE(result.place.selectRow, 1);
     QCOMPARE(readAll(m_fileName), fileOf({m_a, "x|http://x/", "n|http://n/"}));
-    QCOMPARE(lines(entries), (ByteList{m_a, "x|http://x/", "n|http://n/"}));
+    QCOMPARE(lines(result.entries), (ByteList{m_a, "x|http://x/", "n|http://n/"}));
+    // The caller's list is its own until it takes the result.
+    QCOMPARE(lines(entries), (ByteList{m_a, "x|http://x/"}));
     QVERIFY(!store.isChangedOnDisk());
 
-    // A caller that already applied the edit to its list passes it as is.
-    LinkEntries applied = entries;
-    const LinkEdit remove = removeEdit(1, line("x", "http://x/"), anchorLine());
-    LinkEditPlace place;
-    QString reason;
-    QCOMPARE(ApplyLinkEdit(&applied, remove, &place, &reason), LinkEditOutcome::Applied);
-    QVERIFY2(store.commit(remove, &applied, &result, &error, true), qPrintable(error));
+    // Several edits are one save, applied in order.
+    entries = std::move(result.entries);
+    const LinkChange change = {removeEdit(1, line("x", "http://x/"), anchorLine()),
+                               insertEdit(2, line("n", "http://n/"), line("m", "http://m/"), true)};
+    QVERIFY2(store.commit(change, entries, &result, &error), qPrintable(error));
     QVERIFY(result.applied && !result.rebased);
-    QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/"}));
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/", "m|http://m/"}));
+
+    // All or nothing: an edit that finds nothing leaves the file as it was.
+    entries = std::move(result.entries);
+    const LinkChange gone = {insertEdit(3, line("m", "http://m/"), line("o", "http://o/"), true),
+                             removeEdit(1, line("x", "http://x/"), anchorLine())};
+    QVERIFY2(store.commit(gone, entries, &result, &error), qPrintable(error));
+    QVERIFY(!result.applied);
+    QCOMPARE(lines(result.entries), lines(entries));
+    QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/", "m|http://m/"}));
 }
 
 void TestLinkCommit::changedFileGetsTheEditReapplied_data()
@@ -316,14 +350,14 @@ void TestLinkCommit::changedFileGetsTheEditReapplied()
     QVERIFY(store.isChangedOnDisk());
 
     LinkCommit result;
-    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result, &error),
+    QVERIFY2(store.commit({insertEdit(2, line("x", "http://x/"), line("n", "http://n/"))}, entries, &result, &error),
              qPrintable(error));
     QVERIFY(result.applied);
     QVERIFY(result.rebased);
-    QCOMPARE(lines(entries), expected);
+    QCOMPARE(lines(result.entries), expected);
     QCOMPARE(readAll(m_fileName), fileOf(expected));
-    QCOMPARE(result.row, int(expected.indexOf("n|http://n/")));
-    QCOMPARE(result.selectRow, result.row - 1);
+    QCOMPARE(result.place.row, int(expected.indexOf("n|http://n/")));
+    QCOMPARE(result.place.selectRow, result.place.row - 1);
     QVERIFY(!store.isChangedOnDisk());
 }
 
@@ -343,13 +377,13 @@ void TestLinkCommit::failedSaveOfChangedFileStillKnowsItChanged()
     {
         // Room for the lock file, not for the file with the new line.
         FileSizeLimit limit(rlim_t(byHand.size()));
-        QVERIFY(!store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result,
+        QVERIFY(!store.commit({insertEdit(2, line("x", "http://x/"), line("n", "http://n/"))}, entries, &result,
                               &error));
     }
     QVERIFY2(error.contains(QLatin1String("File too large")), qPrintable(error));
     QCOMPARE(lines(entries), (ByteList{m_a, "x|http://x/"}));
     QVERIFY(store.isChangedOnDisk());
-    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/")), &entries, &result, &error),
+    QVERIFY2(store.commit({insertEdit(2, line("x", "http://x/"), line("n", "http://n/"))}, entries, &result, &error),
              qPrintable(error));
     QVERIFY(result.rebased);
     QCOMPARE(readAll(m_fileName),
@@ -367,14 +401,14 @@ void TestLinkCommit::goneEntryIsReportedAndNothingChanges()
     QVERIFY(writeAll(m_fileName, other));
 
     LinkCommit result;
-    QVERIFY2(store.commit(removeEdit(1, line("x", "http://x/"), anchorLine()), &entries, &result, &error),
+    QVERIFY2(store.commit({removeEdit(1, line("x", "http://x/"), anchorLine())}, entries, &result, &error),
              qPrintable(error));
     QVERIFY(!result.applied);
     QVERIFY(result.rebased);
     QCOMPARE(result.message, QStringLiteral("The link \"x\" (http://x/) no longer exists in the links file; another "
                                             "program changed or removed it."));
     QCOMPARE(readAll(m_fileName), other);
-    QCOMPARE(lines(entries), (ByteList{m_a, "y|http://y/"}));
+    QCOMPARE(lines(result.entries), (ByteList{m_a, "y|http://y/"}));
 }
 
 void TestLinkCommit::deletedFileIsRecreatedFromTheList()
@@ -388,7 +422,7 @@ void TestLinkCommit::deletedFileIsRecreatedFromTheList()
     QVERIFY(store.isChangedOnDisk());
 
     LinkCommit result;
-    QVERIFY2(store.commit(insertEdit(2, line("x", "http://x/"), line("n", "http://n/"), true), &entries, &result,
+    QVERIFY2(store.commit({insertEdit(2, line("x", "http://x/"), line("n", "http://n/"), true)}, entries, &result,
                           &error),
              qPrintable(error));
     QVERIFY(result.applied && !result.rebased);
@@ -455,7 +489,7 @@ void TestLinkCommit::insertSurvivesAnotherProcessesDelete()
         QString e;
         LinkCommit r;
         const bool ok = theirs.load(&their, &e)
-                        && theirs.commit(removeEdit(2, line("y", "http://y/"), line("x", "http://x/")), &their, &r, &e)
+                        && theirs.commit({removeEdit(2, line("y", "http://y/"), line("x", "http://x/"))}, their, &r, &e)
                         && r.applied;
         ::_exit(ok ? 0 : 1);
     }
@@ -464,11 +498,11 @@ void TestLinkCommit::insertSurvivesAnotherProcessesDelete()
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     LinkCommit result;
-    QVERIFY2(mine.commit(insertEdit(1, anchorLine(), line("n", "http://n/")), &entries, &result, &error),
+    QVERIFY2(mine.commit({insertEdit(1, anchorLine(), line("n", "http://n/"))}, entries, &result, &error),
              qPrintable(error));
     QVERIFY(result.applied && result.rebased);
     QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/", "x|http://x/"}));
-    QCOMPARE(result.selectRow, 0);
+    QCOMPARE(result.place.selectRow, 0);
 }
 
 void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()
@@ -499,7 +533,7 @@ void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()
     QCOMPARE(byte, '1');
 
     LinkCommit result;
-    const bool saved = store.commit(insertEdit(1, anchorLine(), line("n", "u")), &entries, &result, &error);
+    const bool saved = store.commit({insertEdit(1, anchorLine(), line("n", "u"))}, entries, &result, &error);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     ::close(ready[0]);
@@ -511,7 +545,7 @@ void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()
     QCOMPARE(readAll(m_fileName), fileOf({m_a}));
 
     // Its holder killed, the lock is stale and taken over.
-    QVERIFY2(store.commit(insertEdit(1, anchorLine(), line("n", "u")), &entries, &result, &error), qPrintable(error));
+    QVERIFY2(store.commit({insertEdit(1, anchorLine(), line("n", "u"))}, entries, &result, &error), qPrintable(error));
     QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|u"}));
 }
 
@@ -570,11 +604,12 @@ void TestLinkCommit::encodingIsKept()
 
     LinkCommit result;
     const LinkEdit edit = insertEdit(1, anchorLine(), {bytes.toStdString(), "http://new/"});
-    QVERIFY2(store.commit(edit, &entries, &result, &error), qPrintable(error));
+    QVERIFY2(store.commit({edit}, entries, &result, &error), qPrintable(error));
     QCOMPARE(readAll(m_fileName), content.left(content.indexOf("\r\n") + 2) + written + "|http://new/\r\n"
                                       + content.mid(content.indexOf("\r\n") + 2));
+    LinkStore again(m_fileName);
     LinkEntries reread;
-    QVERIFY2(LoadLinks(m_fileName, &reread, &error), qPrintable(error));
+    QVERIFY2(again.load(&reread, &error), qPrintable(error));
     QCOMPARE(reread.encoding, entries.encoding);
 }
 

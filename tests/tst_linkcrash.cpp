@@ -3,6 +3,7 @@
 // TOLVANE_KILL_ROUNDS sets the number of kills (300 by default).
 #include "linkfile.h"
 #include "linkfiles.h"
+#include "linkstore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,28 +20,35 @@
 
 namespace {
 
-struct Content
+// Big enough that a save takes a while, so kills land inside it; the other
+// state of the file is the same with one more line after the anchor.
+QByteArray bigFile(bool withExtraLine)
 {
-    ByteStringList descriptions;
-    ByteStringList urls;
-    QByteArray bytes;
-};
+    QByteArray bytes = anchor() + "\r\n";
+    if (withExtraLine)
+        bytes += "Extra|http://extra.example/\r\n";
+    for (int i = 1; i < 20000; ++i)
+        bytes += "Link " + QByteArray::number(i) + "|http://example.com/" + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
 
-// Big enough that a save takes a while, so kills land inside it.
-Content makeContent(const char *tag, int count)
+const LinkLine ExtraLine{"Extra", "http://extra.example/"};
+const LinkLine AnchorLine{std::string(DefaultLinks[0].description), std::string(DefaultLinks[0].url)};
+
+// Adds the extra line when it is not there, removes it when it is: each
+// save changes the file from one state to the other.
+bool saveTheOtherState(LinkStore *store, LinkEntries *entries, QString *error)
 {
-    Content c;
-    c.bytes = anchor() + "\r\n";
-    c.descriptions.append(DefaultLinks[0].description);
-    c.urls.append(DefaultLinks[0].url);
-    for (int i = 1; i < count; ++i) {
-        const QByteArray d = QByteArray(tag) + " link " + QByteArray::number(i);
-        const QByteArray u = "http://example.com/" + QByteArray(tag) + "/" + QByteArray::number(i);
-        c.descriptions.append({d.constData(), size_t(d.size())});
-        c.urls.append({u.constData(), size_t(u.size())});
-        c.bytes += d + '|' + u + "\r\n";
-    }
-    return c;
+    LinkEdit edit;
+    edit.row = 1;
+    edit.after = AnchorLine;
+    edit.line = ExtraLine;
+    edit.kind = entries->count() > 1 && entries->line(1) == ExtraLine ? LinkEdit::Kind::Remove : LinkEdit::Kind::Insert;
+    LinkCommit result;
+    if (!store->commit({edit}, *entries, &result, error))
+        return false;
+    *entries = std::move(result.entries);
+    return result.applied;
 }
 
 constexpr char SaveLoopVariable[] = "TOLVANE_SAVE_LOOP";
@@ -50,17 +58,17 @@ constexpr char ReadyVariable[] = "TOLVANE_SAVE_LOOP_READY";
 // that it is a process of its own as another program would be.
 [[noreturn]] void saveLoop(const QString &fileName, int readyFd)
 {
-    const Content a = makeContent("old", 20000);
-    const Content b = makeContent("new", 15000);
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString error;
+    if (!store.load(&entries, &error))
+        ::_exit(1);
     const char ready = 1;
     if (::write(readyFd, &ready, 1) != 1)
         ::_exit(1);
     ::close(readyFd);
-    for (int i = 0;; ++i) {
-        const Content &c = i % 2 ? a : b;
-        QString error;
-        SaveLinkEntries(fileName, c.descriptions, c.urls, false, &error);
-    }
+    for (;;)
+        saveTheOtherState(&store, &entries, &error);
 }
 
 // Returns once the child is about to save.
@@ -106,18 +114,21 @@ void TestLinkCrash::killedSavesLeaveOldOrNew()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("VdTolvane.dat"));
-    const Content a = makeContent("old", 20000);
-    const Content b = makeContent("new", 15000);
-    QVERIFY(writeAll(fileName, a.bytes));
+    const QByteArray a = bigFile(false);
+    const QByteArray b = bigFile(true);
+    QVERIFY(writeAll(fileName, a));
 
     const int rounds = qEnvironmentVariableIsSet("TOLVANE_KILL_ROUNDS")
                            ? qEnvironmentVariableIntValue("TOLVANE_KILL_ROUNDS")
                            : 300;
     // Kills spread over a few saves, however fast this build saves.
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString firstError;
+    QVERIFY2(store.load(&entries, &firstError), qPrintable(firstError));
     QElapsedTimer timer;
     timer.start();
-    QString firstError;
-    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &firstError), qPrintable(firstError));
+    QVERIFY2(saveTheOtherState(&store, &entries, &firstError), qPrintable(firstError));
     const auto window = quint32(std::max<qint64>(2000, timer.nsecsElapsed() / 1000 * 4));
     QRandomGenerator random(QRandomGenerator::global()->generate());
     int sawOld = 0;
@@ -133,25 +144,31 @@ void TestLinkCrash::killedSavesLeaveOldOrNew()
         QVERIFY(WIFSIGNALED(status));
 
         const QByteArray now = readAll(fileName);
-        if (now == a.bytes)
+        if (now == a)
             ++sawOld;
-        else if (now == b.bytes)
+        else if (now == b)
             ++sawNew;
         else
             QFAIL(qPrintable(QStringLiteral("round %1: the file is torn (%2 bytes)").arg(round).arg(now.size())));
-        leftovers += int(QDir(dir.path()).entryList({QStringLiteral("VdTolvane.dat.??????")}, QDir::Files).size());
+        leftovers += int(
+            QDir(dir.path()).entryList({QStringLiteral("VdTolvane.dat.tolvane-save-*")}, QDir::Files).size());
     }
-    qInfo("%d kills: %d left the old file, %d the new one; %d temporary files found between kills", rounds, sawOld,
-          sawNew, leftovers);
+    qInfo("%d kills: %d left the file without the extra line, %d with it; %d temporary files found between kills",
+          rounds, sawOld, sawNew, leftovers);
 
     // The next save, under the lock a killed save held, leaves nothing behind.
     QString error;
     const QByteArray lock = readAll(fileName + QStringLiteral(".lock"));
-    QVERIFY2(SaveLinkEntries(fileName, a.descriptions, a.urls, false, &error),
+    LinkStore last(fileName);
+    QVERIFY2(last.load(&entries, &error), qPrintable(error));
+    const QByteArray before = readAll(fileName);
+    QVERIFY2(saveTheOtherState(&last, &entries, &error),
              qPrintable(error + QStringLiteral(" The lock held: ") + QString::fromUtf8(lock.toPercentEncoding())));
-    QCOMPARE(readAll(fileName), a.bytes);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("VdTolvane.dat")});
+    QCOMPARE(readAll(fileName), before == a ? b : a);
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .join(QLatin1Char(' ')),
+             QStringLiteral("VdTolvane.dat"));
 }
 
 int main(int argc, char *argv[])

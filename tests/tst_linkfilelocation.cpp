@@ -1,9 +1,15 @@
-// Where the links file lives: beside the executable when it can be, in the
-// user's data folder otherwise, that file starting as a copy of a team list.
-// Every case runs in a child process that is not root, since root may write
-// into a read-only folder and the rule would never be tested in CI.
+// Where the links file lives and what a new one starts as: beside a build
+// tree's or a portable copy's executable when it can be saved there; in the
+// user's data folder for an installed program, root included, or when the
+// folder beside the executable cannot take a save; a new user's file starting
+// as the administrator's team list, else as a readable file beside a portable
+// copy, else with the default links, never waiting on or swallowing a hostile
+// file. Every case runs in a child process that is not root, since root may
+// write into a read-only folder and the rule would never be tested in CI.
 #include "linkfilelocation.h"
 #include "linkfiles.h"
+#include "linkstore.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,59 +19,9 @@
 
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr uid_t Nobody = 65534;
-
-struct Outcome
-{
-    QString chosen;
-    bool created = false;
-    QString error;
-};
-
-// Runs the rule and the creation as an ordinary user would, in a child that
-// drops root first, and brings back what they returned.
-Outcome runAsUser(const QString &executableFolder, const QString &dataHome)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
-            ::_exit(3);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-        const QString chosen = ChooseLinkFileName(executableFolder);
-        QString error;
-        const bool created = chosen == UserLinkFileName()
-                                 ? CreateUserLinkFile(LinkFileIn(executableFolder), &error)
-                                 : CreateLinkFile(chosen, &error);
-        const QByteArray report = (chosen + QLatin1Char('\n') + (created ? QLatin1Char('1') : QLatin1Char('0'))
-                                   + QLatin1Char('\n') + error)
-                                      .toUtf8();
-        const bool written = ::write(fds[1], report.constData(), size_t(report.size())) == report.size();
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(fds[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, qsizetype(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    const QStringList parts = QString::fromUtf8(report).split(QLatin1Char('\n'));
-    if (parts.size() != 3)
-        return {};
-    return {parts[0], parts[1] == QLatin1String("1"), parts[2]};
-}
 
 QByteArray defaultContent()
 {
@@ -77,6 +33,29 @@ QByteArray defaultContent()
 }
 
 const QByteArray TeamList = anchor() + "\r\nTeam wiki|http://wiki.example/\r\n";
+const QByteArray BesideList = anchor() + "\r\nPortable|http://portable.example/\r\n";
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// What the dialog does, as an ordinary user: choose the file, make its
+// folder, and load it, a missing one starting as its initial list. Returns
+// the chosen file and "loaded", or the error, on two lines.
+QString chooseAndLoad(const QString &executableFolder)
+{
+    return RunUnprivileged([&] {
+        const QString chosen = ChooseLinkFileName(executableFolder);
+        QString error;
+        if (!MakeLinkFileFolder(chosen, &error))
+            return chosen + QLatin1Char('\n') + error;
+        LinkStore store(chosen);
+        store.setInitialListFile(InitialListFileFor(chosen, executableFolder));
+        LinkEntries entries;
+        return chosen + QLatin1Char('\n') + (store.load(&entries, &error) ? QStringLiteral("loaded") : error);
+    });
+}
 
 } // namespace
 
@@ -87,8 +66,8 @@ class TestLinkFileLocation : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void choosesAndCreates_data();
-    void choosesAndCreates();
+    void choosesAndStarts_data();
+    void choosesAndStarts();
     void existingUserFileIsKept();
     void createFailureSaysCreate_data();
     void createFailureSaysCreate();
@@ -97,6 +76,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
     QString m_data;
+    QString m_config;
 };
 
 void TestLinkFileLocation::init()
@@ -104,59 +84,102 @@ void TestLinkFileLocation::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The child is another user: it must reach the folders, and own nothing.
-    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
-    m_bin = m_dir->filePath(QStringLiteral("bin"));
+    QVERIFY(setMode(m_dir->path(), 0755));
+    m_bin = m_dir->filePath(QStringLiteral("prefix/bin"));
     m_data = m_dir->filePath(QStringLiteral("data"));
+    m_config = m_dir->filePath(QStringLiteral("etc-xdg"));
     QVERIFY(QDir().mkpath(m_bin));
     QVERIFY(QDir().mkpath(m_data));
-    QVERIFY(::chmod(QFile::encodeName(m_data).constData(), 0777) == 0);
+    QVERIFY(QDir().mkpath(m_config));
+    QVERIFY(setMode(m_dir->filePath(QStringLiteral("prefix")), 0755));
+    QVERIFY(setMode(m_data, 0777));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config-home"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_config));
 }
 
 void TestLinkFileLocation::cleanup()
 {
     // Read-only folders must be writable again to be removed.
-    ::chmod(QFile::encodeName(m_bin).constData(), 0755);
+    setMode(m_bin, 0755);
     m_dir.reset();
 }
 
-void TestLinkFileLocation::choosesAndCreates_data()
+void TestLinkFileLocation::choosesAndStarts_data()
 {
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<int>("fileMode"); // 0: no file beside the executable
+    QTest::addColumn<QString>("besideFile"); // none, file, fifo
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("teamList");   // none, file, fifo, huge
     QTest::addColumn<bool>("beside");
     QTest::addColumn<QByteArray>("content");
 
-    QTest::newRow("writable folder, no file") << 0777 << 0 << true << defaultContent();
-    QTest::newRow("writable folder, file there") << 0777 << 0666 << true << TeamList;
-    QTest::newRow("read-only folder, no file") << 0555 << 0 << false << defaultContent();
-    QTest::newRow("read-only folder, writable file there") << 0555 << 0666 << true << TeamList;
-    QTest::newRow("read-only folder, read-only team list") << 0555 << 0444 << false << TeamList;
-    QTest::newRow("read-only folder, unreadable file there") << 0555 << 0000 << false << defaultContent();
+    const QString none = QStringLiteral("none");
+    const QString file = QStringLiteral("file");
+    const QString fifo = QStringLiteral("fifo");
+    QTest::newRow("build tree, writable folder, no file") << false << 0777 << none << 0 << none << true
+                                                          << defaultContent();
+    QTest::newRow("build tree, its own file kept") << false << 0777 << file << 0666 << file << true << BesideList;
+    QTest::newRow("read-only folder, no file") << false << 0555 << none << 0 << none << false << defaultContent();
+    QTest::newRow("read-only folder, writable file there: it cannot be saved, so it starts the user's")
+        << false << 0555 << file << 0666 << none << false << BesideList;
+    QTest::newRow("read-only folder, read-only file there starts the user's")
+        << false << 0555 << file << 0444 << none << false << BesideList;
+    QTest::newRow("read-only folder, unreadable file there") << false << 0555 << file << 0000 << none << false
+                                                             << defaultContent();
+    QTest::newRow("read-only folder, FIFO there: no wait") << false << 0555 << fifo << 0666 << none << false
+                                                           << defaultContent();
+    QTest::newRow("team list starts the user's file") << false << 0555 << file << 0444 << file << false << TeamList;
+    QTest::newRow("team list a FIFO: no wait") << false << 0555 << none << 0 << fifo << false << defaultContent();
+    QTest::newRow("team list too big: not read") << false << 0555 << none << 0 << QStringLiteral("huge") << false
+                                                  << defaultContent();
+    QTest::newRow("installed, writable folder (as for root): never beside itself")
+        << true << 0777 << none << 0 << none << false << defaultContent();
+    QTest::newRow("installed, a file beside it is neither used nor copied")
+        << true << 0777 << file << 0666 << none << false << defaultContent();
+    QTest::newRow("installed, with a team list") << true << 0755 << none << 0 << file << false << TeamList;
 }
 
-void TestLinkFileLocation::choosesAndCreates()
+void TestLinkFileLocation::choosesAndStarts()
 {
+    QFETCH(bool, installed);
     QFETCH(int, folderMode);
+    QFETCH(QString, besideFile);
     QFETCH(int, fileMode);
+    QFETCH(QString, teamList);
     QFETCH(bool, beside);
     QFETCH(QByteArray, content);
 
-    const QString besideFile = LinkFileIn(m_bin);
-    if (fileMode != 0) {
-        QVERIFY(writeAll(besideFile, TeamList));
-        QVERIFY(::chmod(QFile::encodeName(besideFile).constData(), mode_t(fileMode)) == 0);
+    if (installed)
+        QVERIFY(QDir().mkpath(m_bin + QStringLiteral("/" TOLVANE_PRIVATE_FROM_BINDIR)));
+    const QString besideName = LinkFileIn(m_bin);
+    if (besideFile == QLatin1String("file")) {
+        QVERIFY(writeAll(besideName, BesideList));
+        QVERIFY(setMode(besideName, mode_t(fileMode)));
+    } else if (besideFile == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(besideName).constData(), mode_t(fileMode)), 0);
     }
-    QVERIFY(::chmod(QFile::encodeName(m_bin).constData(), mode_t(folderMode)) == 0);
+    const QString team = m_config + QStringLiteral("/tolvane/VdTolvane.dat");
+    if (teamList != QLatin1String("none"))
+        QVERIFY(QDir().mkpath(QFileInfo(team).absolutePath()));
+    if (teamList == QLatin1String("file")) {
+        QVERIFY(writeAll(team, TeamList));
+    } else if (teamList == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(team).constData(), 0644), 0);
+    } else if (teamList == QLatin1String("huge")) {
+        QVERIFY(writeAll(team, TeamList));
+        QCOMPARE(::truncate(QFile::encodeName(team).constData(), off_t(1024) * 1024 * 1024), 0);
+    }
+    QVERIFY(setMode(m_bin, mode_t(folderMode)));
 
-    const Outcome outcome = runAsUser(m_bin, m_data);
     const QString userFile = m_data + QStringLiteral("/tolvane/VdTolvane.dat");
-    QCOMPARE(outcome.chosen, beside ? besideFile : userFile);
-    QVERIFY2(outcome.created, qPrintable(outcome.error));
-    QCOMPARE(readAll(outcome.chosen), content);
+    QCOMPARE(chooseAndLoad(m_bin), (beside ? besideName : userFile) + QStringLiteral("\nloaded"));
+    QCOMPARE(readAll(beside ? besideName : userFile), content);
     if (beside)
         QVERIFY(!QFileInfo::exists(userFile));
-    else if (fileMode != 0)
-        QCOMPARE(readAll(besideFile), TeamList); // the team list is only read
+    else if (besideFile == QLatin1String("file") && fileMode != 0)
+        QCOMPARE(readAll(besideName), BesideList); // only read
 }
 
 void TestLinkFileLocation::existingUserFileIsKept()
@@ -164,44 +187,44 @@ void TestLinkFileLocation::existingUserFileIsKept()
     const QByteArray mine = anchor() + "\r\nMine|http://mine.example/\r\n";
     QVERIFY(QDir().mkpath(m_data + QStringLiteral("/tolvane")));
     QVERIFY(writeAll(m_data + QStringLiteral("/tolvane/VdTolvane.dat"), mine));
-    QVERIFY(::chmod(QFile::encodeName(m_data + QStringLiteral("/tolvane")).constData(), 0777) == 0);
-    QVERIFY(::chmod(QFile::encodeName(m_data + QStringLiteral("/tolvane/VdTolvane.dat")).constData(), 0666) == 0);
-    QVERIFY(writeAll(LinkFileIn(m_bin), TeamList));
-    QVERIFY(::chmod(QFile::encodeName(m_bin).constData(), 0555) == 0);
+    QVERIFY(setMode(m_data + QStringLiteral("/tolvane"), 0777));
+    QVERIFY(setMode(m_data + QStringLiteral("/tolvane/VdTolvane.dat"), 0666));
+    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/tolvane")));
+    QVERIFY(writeAll(m_config + QStringLiteral("/tolvane/VdTolvane.dat"), TeamList));
+    QVERIFY(setMode(m_bin, 0555));
 
-    const Outcome outcome = runAsUser(m_bin, m_data);
-    QCOMPARE(outcome.chosen, m_data + QStringLiteral("/tolvane/VdTolvane.dat"));
-    QVERIFY2(outcome.created, qPrintable(outcome.error));
-    QCOMPARE(readAll(outcome.chosen), mine);
+    const QString userFile = m_data + QStringLiteral("/tolvane/VdTolvane.dat");
+    QCOMPARE(chooseAndLoad(m_bin), userFile + QStringLiteral("\nloaded"));
+    QCOMPARE(readAll(userFile), mine);
 }
 
 void TestLinkFileLocation::createFailureSaysCreate_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("data folder is a file") << QStringLiteral("file") << QStringLiteral("Not a directory");
-    QTest::newRow("data folder is read-only") << QStringLiteral("read-only") << QStringLiteral("Permission denied");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("data folder is a file")
+        << QStringLiteral("file")
+        << QStringLiteral("Could not create the links file \"%1\": cannot make the folder \"%2\": Not a directory.");
+    QTest::newRow("data folder is read-only")
+        << QStringLiteral("read-only")
+        << QStringLiteral("Could not create the links file \"%1\": cannot make the folder \"%2\": Permission denied.");
 }
 
 void TestLinkFileLocation::createFailureSaysCreate()
 {
     QFETCH(QString, how);
-    QFETCH(QString, reason);
+    QFETCH(QString, message);
     if (how == QLatin1String("file")) {
         QVERIFY(QDir(m_data).removeRecursively());
         QVERIFY(writeAll(m_data, "not a folder"));
     } else {
-        QVERIFY(::chmod(QFile::encodeName(m_data).constData(), 0555) == 0);
+        QVERIFY(setMode(m_data, 0555));
     }
-    QVERIFY(::chmod(QFile::encodeName(m_bin).constData(), 0555) == 0);
+    QVERIFY(setMode(m_bin, 0555));
 
-    const Outcome outcome = runAsUser(m_bin, m_data);
     const QString userFile = m_data + QStringLiteral("/tolvane/VdTolvane.dat");
-    QCOMPARE(outcome.chosen, userFile);
-    QVERIFY(!outcome.created);
-    QVERIFY2(outcome.error.startsWith(QStringLiteral("Could not create the links file \"%1\": ").arg(userFile)),
-             qPrintable(outcome.error));
-    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    QCOMPARE(chooseAndLoad(m_bin),
+             userFile + QLatin1Char('\n') + message.arg(userFile, m_data + QStringLiteral("/tolvane")));
 }
 
 QTEST_GUILESS_MAIN(TestLinkFileLocation)

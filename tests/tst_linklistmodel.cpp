@@ -1,7 +1,8 @@
-// The link list model: every change is one LinkEdit, applied and saved
-// through one path, and taken back when the file did not take it.
+// The link list model: every change saved through the store, and shown
+// once saved, each announced to views before the rows change.
 #include "linkedit.h"
 #include "linkfiles.h"
+#include "linkhistory.h"
 #include "linklistmodel.h"
 
 #include <QSignalSpy>
@@ -44,6 +45,23 @@ LinkEdit editOf(const LinkListModel &model, LinkEdit::Kind kind, int row)
     return edit;
 }
 
+// What the model showed whenever it announced a change: Qt wants the
+// announcement before the rows change, so views and proxies can still read
+// the old ones.
+class RowsAtAnnouncement
+{
+public:
+    explicit RowsAtAnnouncement(LinkListModel *model)
+    {
+        const auto record = [this, model] { seen.append(linesOf(*model)); };
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, model, record);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model, record);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, model, record);
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, record);
+    }
+    QList<QByteArray> seen;
+};
+
 } // namespace
 
 class TestLinkListModel : public QObject
@@ -58,7 +76,7 @@ private Q_SLOTS:
     void refusesEditOfAnotherList_data();
     void refusesEditOfAnotherList();
     void failedSaveLeavesListAsFile();
-    void resetTakesFreshList();
+    void reloadTakesFreshList();
 
     void editGoesOntoAnotherWritersChanges_data();
     void editGoesOntoAnotherWritersChanges();
@@ -67,6 +85,7 @@ private Q_SLOTS:
     void goneEntryIsToldAndListShowsFile_data();
     void goneEntryIsToldAndListShowsFile();
     void failedSaveOnChangedFileShowsTheFile();
+    void moveOntoChangedFileThatChangesNothingIsNoStep();
     void readOnlyListRefusesEveryEdit_data();
     void readOnlyListRefusesEveryEdit();
 
@@ -141,11 +160,18 @@ void TestLinkListModel::appliesAndTakesBack()
     edit.after = model->line(row - 1);
 
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changedRows(model.get(), &QAbstractItemModel::dataChanged);
+    const RowsAtAnnouncement announced(model.get());
     QString error;
     QVERIFY2(model->apply(edit, &error), qPrintable(error));
     QCOMPARE(readAll(m_file), changed);
+    QCOMPARE(linesOf(*model), changed);
     QVERIFY2(model->apply(edit.inverse(), &error), qPrintable(error));
     QCOMPARE(readAll(m_file), Links);
+    if (edit.kind == LinkEdit::Kind::Replace)
+        QCOMPARE(changedRows.count(), 2);
+    else
+        QCOMPARE(announced.seen, (QList<QByteArray>{Links, changed}));
     QCOMPARE(model->count(), 4);
     QCOMPARE(model->index(2).data().toString(), QStringLiteral("Two"));
     QCOMPARE(resets.count(), 0); // rows signalled one by one, never a reset
@@ -207,22 +233,21 @@ void TestLinkListModel::failedSaveLeavesListAsFile()
     QCOMPARE(readAll(m_file), Links);
     QCOMPARE(model->count(), 4);
     QCOMPARE(model->line(1), lineOf("One", "http://one.example/"));
-    // Views saw the row come and go again.
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(removed.count(), 1);
+    // Shown only once saved: views saw nothing come and go.
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
 }
 
-void TestLinkListModel::resetTakesFreshList()
+void TestLinkListModel::reloadTakesFreshList()
 {
     auto model = loaded();
     QVERIFY(model);
     QVERIFY(writeAll(m_file, anchor() + "\r\nOther|http://other.example/\r\n"));
-    LinkEntries fresh;
-    QString error;
-    QVERIFY(LoadLinks(m_file, &fresh, &error));
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
-    model->reset(std::move(fresh));
+    const RowsAtAnnouncement announced(model.get());
+    QVERIFY(model->reloadIfChanged());
     QCOMPARE(resets.count(), 1);
+    QCOMPARE(announced.seen, QList<QByteArray>{Links});
     QCOMPARE(model->count(), 2);
     QCOMPARE(model->index(1).data(LinkListModel::UrlRole).toString(), QStringLiteral("http://other.example/"));
     QVERIFY(model->index(1).data(Qt::ToolTipRole).toString().contains(QLatin1String("Other")));
@@ -265,13 +290,15 @@ void TestLinkListModel::editGoesOntoAnotherWritersChanges()
 
     const LinkEdit edit = editOf(*mine, LinkEdit::Kind(kind), row);
     QSignalSpy resets(mine.get(), &QAbstractItemModel::modelReset);
+    const RowsAtAnnouncement announced(mine.get());
     LinkCommit result;
-    QVERIFY2(mine->apply(edit, &result, &error), qPrintable(error));
+    QVERIFY2(mine->apply({edit}, &result, &error), qPrintable(error));
     QVERIFY(result.rebased);
     QCOMPARE(readAll(m_file), expected);
     QCOMPARE(linesOf(*mine), expected);
     QCOMPARE(resets.count(), 1);
-    QCOMPARE(result.row, landedAt);
+    QCOMPARE(announced.seen, QList<QByteArray>{Links});
+    QCOMPARE(result.place.row, landedAt);
 }
 
 void TestLinkListModel::undoFindsItsEntryAfterRowsMoved()
@@ -290,9 +317,9 @@ void TestLinkListModel::undoFindsItsEntryAfterRowsMoved()
     QCOMPARE(mine->line(3), insert.line); // one row further down than the edit says
 
     LinkCommit result;
-    QVERIFY2(mine->apply(insert.inverse(), &result, &error), qPrintable(error));
+    QVERIFY2(mine->apply({insert.inverse()}, &result, &error), qPrintable(error));
     QVERIFY(!result.rebased);
-    QCOMPARE(result.row, 3);
+    QCOMPARE(result.place.row, 3);
     const QByteArray expected = anchor() + "\r\nOther|http://other.example/\r\nOne|http://one.example/\r\n"
                                            "Two|http://two.example/\r\nThree|http://three.example/\r\n";
     QCOMPARE(readAll(m_file), expected);
@@ -340,7 +367,7 @@ void TestLinkListModel::goneEntryIsToldAndListShowsFile()
     const QByteArray file = readAll(m_file);
 
     LinkCommit result;
-    QVERIFY(!mine->apply(editOf(*mine, LinkEdit::Kind(kind), 2), &result, &error));
+    QVERIFY(!mine->apply({editOf(*mine, LinkEdit::Kind(kind), 2)}, &result, &error));
     QVERIFY2(error.contains(QLatin1String("\"Two\"")) && error.contains(QLatin1String("no longer exists")),
              qPrintable(error));
     QCOMPARE(result.message, error);
@@ -367,6 +394,28 @@ void TestLinkListModel::failedSaveOnChangedFileShowsTheFile()
     QVERIFY2(model->apply(editOf(*model, LinkEdit::Kind::Remove, 2), &error), qPrintable(error));
     QCOMPARE(readAll(m_file), anchor() + "\r\nOne|http://one.example/\r\nThree|http://three.example/\r\n"
                                          "Hand|http://hand.example/\r\n");
+}
+
+void TestLinkListModel::moveOntoChangedFileThatChangesNothingIsNoStep()
+{
+    // Another writer removes the last entry; moving the one above it down
+    // then changes nothing, so nothing is saved and there is nothing to
+    // undo: an undo would reorder entries that were never moved.
+    auto mine = loaded();
+    auto other = loaded();
+    QVERIFY(mine && other);
+    QString error;
+    QVERIFY2(other->apply(editOf(*other, LinkEdit::Kind::Remove, 3), &error), qPrintable(error));
+    const QByteArray file = readAll(m_file);
+
+    LinkHistory history(mine.get());
+    LinkEdit down = editOf(*mine, LinkEdit::Kind::Move, 2);
+    LinkCommit result;
+    QVERIFY(!history.apply(down, &result, &error));
+    QCOMPARE(error, QStringLiteral("The link \"Two\" (http://two.example/) cannot move further that way."));
+    QVERIFY(!history.canUndo());
+    QCOMPARE(readAll(m_file), file);
+    QCOMPARE(linesOf(*mine), file);
 }
 
 void TestLinkListModel::readOnlyListRefusesEveryEdit_data()

@@ -49,16 +49,16 @@ int removeLinkInThisProcess(const QString &fileName, const QByteArray &descripti
     QString error;
     if (!store.load(&entries, &error))
         return 2;
-    for (int row = 1; row < entries.urls.count(); ++row) {
-        if (entries.descriptions.at(row) != std::string_view(description.constData(), size_t(description.size())))
+    for (int row = 1; row < entries.count(); ++row) {
+        if (entries.description(row) != std::string_view(description.constData(), size_t(description.size())))
             continue;
         LinkEdit edit;
         edit.kind = LinkEdit::Kind::Remove;
         edit.row = row;
-        edit.line = {std::string(entries.descriptions.at(row)), std::string(entries.urls.at(row))};
-        edit.after = {std::string(entries.descriptions.at(row - 1)), std::string(entries.urls.at(row - 1))};
+        edit.line = entries.line(row);
+        edit.after = entries.line(row - 1);
         LinkCommit result;
-        return store.commit(edit, &entries, &result, &error) && result.applied ? 0 : 3;
+        return store.commit({edit}, entries, &result, &error) && result.applied ? 0 : 3;
     }
     return 4;
 }

@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +30,57 @@ QByteArray bytes(const char (&literal)[N])
     return QByteArray(literal, N - 1);
 }
 
-ByteList toList(const ByteStringList &list)
+QByteArray bytesOf(std::string_view view)
+{
+    return QByteArray(view.data(), qsizetype(view.size()));
+}
+
+ByteList descriptionsOf(const LinkEntries &entries)
 {
     ByteList result;
-    for (qsizetype i = 0; i < list.count(); ++i)
-        result.append(QByteArray(list.at(i).data(), qsizetype(list.at(i).size())));
+    for (qsizetype i = 0; i < entries.count(); ++i)
+        result.append(bytesOf(entries.description(i)));
     return result;
+}
+
+ByteList urlsOf(const LinkEntries &entries)
+{
+    ByteList result;
+    for (qsizetype i = 0; i < entries.count(); ++i)
+        result.append(bytesOf(entries.url(i)));
+    return result;
+}
+
+bool load(const QString &fileName, LinkEntries *entries, QString *error)
+{
+    LinkStore store(fileName);
+    return store.load(entries, error);
+}
+
+// An edit that adds `line` at the end of the list.
+LinkEdit appendEdit(const LinkEntries &entries, const LinkLine &line)
+{
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Insert;
+    edit.atEnd = true;
+    edit.row = int(entries.count());
+    edit.line = line;
+    return edit;
+}
+
+// Loads the file and saves one line added at its end, as every client does;
+// "saved", or the message (the warning, when there is one).
+QString appendLine(const QString &fileName, const LinkLine &line)
+{
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString error;
+    if (!store.load(&entries, &error))
+        return error;
+    LinkCommit result;
+    if (!store.commit({appendEdit(entries, line)}, entries, &result, &error))
+        return error;
+    return result.warning.isEmpty() ? QStringLiteral("saved") : result.warning;
 }
 
 } // namespace
@@ -57,7 +107,8 @@ private Q_SLOTS:
     void folderSyncFailureIsReported();
     void saveKeepsOwnerGroupAndMode_data();
     void saveKeepsOwnerGroupAndMode();
-    void staleTemporaryFilesAreRemovedUnderTheLock();
+    void abandonedSavesAreRemovedAndNothingElse();
+    void savesWithoutProc();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -140,9 +191,9 @@ void TestLinkStore::loadsAndRepairs()
     QVERIFY(writeAll(m_fileName, content));
     LinkEntries entries;
     QString error;
-    QVERIFY2(LoadLinks(m_fileName, &entries, &error), qPrintable(error));
-    QCOMPARE(toList(entries.descriptions), descriptions);
-    QCOMPARE(toList(entries.urls), urls);
+    QVERIFY2(load(m_fileName, &entries, &error), qPrintable(error));
+    QCOMPARE(descriptionsOf(entries), descriptions);
+    QCOMPARE(urlsOf(entries), urls);
     QCOMPARE(readAll(m_fileName), fileAfterLoad);
 }
 
@@ -150,7 +201,7 @@ void TestLinkStore::createsMissingFileWithDefaults()
 {
     LinkEntries entries;
     QString error;
-    QVERIFY2(LoadLinks(m_fileName, &entries, &error), qPrintable(error));
+    QVERIFY2(load(m_fileName, &entries, &error), qPrintable(error));
 
     QByteArray expected;
     ByteList descriptions;
@@ -161,12 +212,12 @@ void TestLinkStore::createsMissingFileWithDefaults()
         QVERIFY(link.url.substr(0, 7) == "http://");
     }
     QCOMPARE(readAll(m_fileName), expected);
-    QCOMPARE(toList(entries.descriptions), descriptions);
+    QCOMPARE(descriptionsOf(entries), descriptions);
     QCOMPARE(expected.left(expected.indexOf("\r\n")), anchor());
     // The second entry is named after its own host.
     const QByteArray second = descriptions.at(1);
     QVERIFY(second.endsWith(" Newsgroup Search"));
-    QCOMPARE(toList(entries.urls).at(1), "http://" + second.chopped(17) + "/");
+    QCOMPARE(urlsOf(entries).at(1), "http://" + second.chopped(17) + "/");
 }
 
 void TestLinkStore::handEditedFileSurvivesSaveAndReload()
@@ -176,29 +227,25 @@ void TestLinkStore::handEditedFileSurvivesSaveAndReload()
 
     LinkEntries first;
     QString error;
-    QVERIFY2(LoadLinks(m_fileName, &first, &error), qPrintable(error));
+    QVERIFY2(load(m_fileName, &first, &error), qPrintable(error));
     QCOMPARE(readAll(m_fileName), readAll(fixture)); // its first line is the anchor: not rewritten
-    QVERIFY(SaveLinkEntries(m_fileName, first.descriptions, first.urls, first.utf8Bom, &error));
+    QCOMPARE(appendLine(m_fileName, {"New", "http://new/"}), QStringLiteral("saved"));
 
     LinkEntries second;
-    QVERIFY2(LoadLinks(m_fileName, &second, &error), qPrintable(error));
-    QCOMPARE(toList(second.descriptions), toList(first.descriptions));
-    QCOMPARE(toList(second.urls), toList(first.urls));
+    QVERIFY2(load(m_fileName, &second, &error), qPrintable(error));
+    QCOMPARE(descriptionsOf(second), descriptionsOf(first) + ByteList{"New"});
+    QCOMPARE(urlsOf(second), urlsOf(first) + ByteList{"http://new/"});
     QVERIFY(readAll(m_fileName).startsWith("\xef\xbb\xbf" + anchor() + "\r\nCaf\xe9 Delphi|"));
-    QCOMPARE(toList(second.descriptions).at(1), QByteArray("Caf\xe9 Delphi"));
+    QCOMPARE(descriptionsOf(second).at(1), QByteArray("Caf\xe9 Delphi"));
 }
 
 void TestLinkStore::savesEveryLineWithCrLf()
 {
-    ByteStringList descriptions;
-    ByteStringList urls;
-    descriptions.append("one");
-    urls.append("http://1/");
-    descriptions.append("");
-    urls.append("");
-    QString error;
-    QVERIFY2(SaveLinkEntries(m_fileName, descriptions, urls, false, &error), qPrintable(error));
-    QCOMPARE(readAll(m_fileName), QByteArray("one|http://1/\r\n|\r\n"));
+    // Read with any line ends; saved with CR LF, every entry as
+    // "description|URL", so a line without "|" gains one in front.
+    QVERIFY(writeAll(m_fileName, anchor() + "\none|http://1/\rhttp://no.separator/\n\n"));
+    QCOMPARE(appendLine(m_fileName, {"", ""}), QStringLiteral("saved"));
+    QCOMPARE(readAll(m_fileName), anchor() + "\r\none|http://1/\r\n|http://no.separator/\r\n|\r\n|\r\n");
 }
 
 void TestLinkStore::failedSaveKeepsPreviousContent_data()
@@ -222,12 +269,8 @@ void TestLinkStore::failedSaveKeepsPreviousContent()
         reason = reason.arg(m_dir->path());
 
     const QByteArray before = anchor() + "\r\nold|http://old/\r\n";
-    ByteStringList descriptions;
-    ByteStringList urls;
-    for (int i = 0; i < 2000; ++i) {
-        descriptions.append("a new description");
-        urls.append("http://a.new.url/");
-    }
+    // Longer than the size limit below lets a file grow.
+    const LinkLine added{"a new description", "http://a.new.url/" + std::string(8000, 'x')};
 
     if (how == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(m_fileName + QStringLiteral("/inner")));
@@ -242,11 +285,18 @@ void TestLinkStore::failedSaveKeepsPreviousContent()
         QVERIFY(QFile::setPermissions(m_fileName, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     const QString error = RunUnprivileged([&] {
+        // The store reads the file and takes the lock before it writes.
+        LinkStore store(m_fileName);
+        LinkEntries entries;
+        QString message;
+        if (how != QLatin1String("folder") && !store.load(&entries, &message))
+            return message;
         std::unique_ptr<FileSizeLimit> limit;
         if (how == QLatin1String("limit"))
             limit = std::make_unique<FileSizeLimit>(4096);
-        QString message;
-        return SaveLinkEntries(m_fileName, descriptions, urls, false, &message) ? QStringLiteral("saved") : message;
+        LinkCommit result;
+        return store.commit({appendEdit(entries, added)}, entries, &result, &message) ? QStringLiteral("saved")
+                                                                                       : message;
     });
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -286,7 +336,7 @@ void TestLinkStore::failedLoadNamesFileAndReason()
         std::unique_ptr<FileSizeLimit> limit;
         if (how == QLatin1String("limit"))
             limit = std::make_unique<FileSizeLimit>(200); // room for the lock file, not the defaults
-        loaded = LoadLinks(fileName, &entries, &error);
+        loaded = load(fileName, &entries, &error);
     }
     QVERIFY(!loaded);
     QVERIFY2(error.startsWith(QLatin1String(how == QLatin1String("folder") ? "Could not read" : "Could not save")
@@ -304,15 +354,10 @@ void TestLinkStore::saveKeepsSymlinkAndPermissions()
     QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QVERIFY(QFile::link(real, m_fileName));
 
-    ByteStringList descriptions;
-    ByteStringList urls;
-    descriptions.append("d");
-    urls.append("u");
-    QString error;
-    QVERIFY2(SaveLinkEntries(m_fileName, descriptions, urls, false, &error), qPrintable(error));
+    QCOMPARE(appendLine(m_fileName, {"d", "u"}), QStringLiteral("saved"));
 
     QVERIFY(QFileInfo(m_fileName).isSymLink());
-    QCOMPARE(readAll(real), QByteArray("d|u\r\n"));
+    QCOMPARE(readAll(real), anchor() + "\r\nd|u\r\n");
     const QFile::Permissions forCurrentUser = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     QCOMPARE(QFile::permissions(real) & ~forCurrentUser, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
@@ -351,7 +396,7 @@ void TestLinkStore::hostileFilesAreRefusedUntouched()
 
     LinkEntries entries;
     QString error;
-    QVERIFY(!LoadLinks(m_fileName, &entries, &error));
+    QVERIFY(!load(m_fileName, &entries, &error));
     QCOMPARE(error, QStringLiteral("Could not read the links file \"%1\": ").arg(m_fileName) + reason);
 
     struct stat after {};
@@ -373,11 +418,11 @@ void TestLinkStore::unwritableRepairStillShowsTheLinks()
     const QString result = RunUnprivileged([&] {
         LinkEntries entries;
         QString error;
-        if (!LoadLinks(m_fileName, &entries, &error))
+        if (!load(m_fileName, &entries, &error))
             return QStringLiteral("failed: ") + error;
         QStringList shown;
-        for (qsizetype i = 0; i < entries.urls.count(); ++i)
-            shown.append(QString::fromUtf8(entries.urls.at(i).data(), qsizetype(entries.urls.at(i).size())));
+        for (const QByteArray &url : urlsOf(entries))
+            shown.append(QString::fromUtf8(url));
         return shown.join(QLatin1Char(' ')) + QLatin1Char('\n') + entries.readOnlyReason;
     });
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -396,19 +441,12 @@ void TestLinkStore::folderSyncFailureIsReported()
     QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
     QVERIFY(GiveToUnprivilegedUser(m_dir->path()));
     QVERIFY(QFile::setPermissions(m_dir->path(), QFile::WriteOwner | QFile::ExeOwner));
-    ByteStringList descriptions;
-    ByteStringList urls;
-    descriptions.append("d");
-    urls.append("u");
-    const QString error = RunUnprivileged([&] {
-        QString message;
-        return SaveLinkEntries(m_fileName, descriptions, urls, false, &message) ? QStringLiteral("saved") : message;
-    });
+    const QString error = RunUnprivileged([&] { return appendLine(m_fileName, {"d", "u"}); });
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(error, QStringLiteral("The links file \"%1\" was saved, but its folder \"%2\" could not be synced "
                                    "(Permission denied): the change may not survive a system crash.")
                         .arg(m_fileName, m_dir->path()));
-    QCOMPARE(readAll(m_fileName), QByteArray("d|u\r\n"));
+    QCOMPARE(readAll(m_fileName), anchor() + "\r\nd|u\r\n");
 }
 
 void TestLinkStore::saveKeepsOwnerGroupAndMode_data()
@@ -446,7 +484,7 @@ void TestLinkStore::saveKeepsOwnerGroupAndMode()
     edit.after = {std::string(DefaultLinks[0].description), std::string(DefaultLinks[0].url)};
     edit.line = {"new", "http://new/"};
     LinkCommit result;
-    const bool saved = store.commit(edit, &entries, &result, &error);
+    const bool saved = store.commit({edit}, entries, &result, &error);
 
     struct stat status {};
     QCOMPARE(::stat(path.constData(), &status), 0);
@@ -462,39 +500,62 @@ void TestLinkStore::saveKeepsOwnerGroupAndMode()
                             .arg(m_fileName)
                             .arg(mode, 4, 8, QLatin1Char('0')));
         QCOMPARE(readAll(m_fileName), before);
-        QCOMPARE(entries.urls.count(), 1);
     }
 }
 
-void TestLinkStore::staleTemporaryFilesAreRemovedUnderTheLock()
+void TestLinkStore::abandonedSavesAreRemovedAndNothingElse()
 {
     QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
-    const QStringList stale = {QStringLiteral("VdTolvane.dat.aB3xYz"), QStringLiteral("VdTolvane.dat.000000")};
-    const QStringList kept = {QStringLiteral("VdTolvane.dat.backup"), QStringLiteral("VdTolvane.dat.old"),
-                              QStringLiteral("VdTolvane.dat.aB3xYz7"), QStringLiteral("Other.dat.aB3xYz")};
-    for (const QString &name : stale + kept)
+    // What a killed save of ours leaves has a name nobody else uses.
+    const QStringList abandoned = {QStringLiteral("VdTolvane.dat.tolvane-save-aB3xYz"),
+                                   QStringLiteral("VdTolvane.dat.tolvane-save-000000")};
+    // Users' copies, an editor's temporary file of a save in progress, a
+    // longer name, another file's.
+    QStringList kept = {QStringLiteral("VdTolvane.dat.202405"), QStringLiteral("VdTolvane.dat.Backup"),
+                        QStringLiteral("VdTolvane.dat.old001"), QStringLiteral("VdTolvane.dat.aB3xYz"),
+                        QStringLiteral("VdTolvane.dat.backup"), QStringLiteral("VdTolvane.dat.tolvane-save-aB3xYz7"),
+                        QStringLiteral("Other.dat.tolvane-save-aB3xYz")};
+    for (const QString &name : abandoned + kept)
         QVERIFY(writeAll(m_dir->filePath(name), "x"));
     // A link by that name is not ours to remove, nor what it points to.
-    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("Other.dat.aB3xYz")),
-                        m_dir->filePath(QStringLiteral("VdTolvane.dat.LINK01"))));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("Other.dat.tolvane-save-aB3xYz")),
+                        m_dir->filePath(QStringLiteral("VdTolvane.dat.tolvane-save-LINK01"))));
+    kept.append(QStringLiteral("VdTolvane.dat.tolvane-save-LINK01"));
+    // Nor another user's, even for root.
+    if (::geteuid() == 0) {
+        const QString others = m_dir->filePath(QStringLiteral("VdTolvane.dat.tolvane-save-nobody"));
+        QVERIFY(writeAll(others, "x"));
+        QVERIFY(GiveToUnprivilegedUser(others));
+        kept.append(QFileInfo(others).fileName());
+    }
 
-    LinkStore store(m_fileName);
-    LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
-    LinkEdit edit;
-    edit.kind = LinkEdit::Kind::Insert;
-    edit.atEnd = true;
-    edit.row = 1;
-    edit.line = {"d", "u"};
-    LinkCommit result;
-    QVERIFY2(store.commit(edit, &entries, &result, &error), qPrintable(error));
+    QCOMPARE(appendLine(m_fileName, {"d", "u"}), QStringLiteral("saved"));
 
-    QStringList expected = kept + QStringList{QStringLiteral("VdTolvane.dat"), QStringLiteral("VdTolvane.dat.LINK01")};
+    QStringList expected = kept + QStringList{QStringLiteral("VdTolvane.dat")};
     expected.sort();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                            QDir::Name),
              expected);
+}
+
+void TestLinkStore::savesWithoutProc()
+{
+    // Some containers and sandboxes have no /proc: a save works on its own
+    // descriptors. Hidden here in a mount namespace of the child's own.
+    QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
+    const QString result = RunInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return QStringLiteral("skip: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::umount2("/proc", MNT_DETACH) != 0)
+            return QStringLiteral("child: /proc stays: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            return QStringLiteral("child: /proc is still there");
+        return appendLine(m_fileName, {"d", "u"});
+    });
+    if (result.startsWith(QLatin1String("skip: ")))
+        QSKIP(qPrintable(QStringLiteral("cannot hide /proc without root (%1)").arg(result.mid(6))));
+    QCOMPARE(result, QStringLiteral("saved"));
+    QCOMPARE(readAll(m_fileName), anchor() + "\r\nd|u\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)

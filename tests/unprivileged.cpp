@@ -36,6 +36,17 @@ bool GiveToUnprivilegedUser(const QString &path)
 
 QString RunUnprivileged(const std::function<QString()> &body)
 {
+    return RunInChild([&] {
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedGroup()) != 0
+                || ::setuid(UnprivilegedUser()) != 0 || ::setuid(0) == 0))
+            return QStringLiteral("child: could not drop root");
+        return body();
+    });
+}
+
+QString RunInChild(const std::function<QString()> &body)
+{
     int pipe[2];
     if (::pipe(pipe) != 0)
         return QStringLiteral("child: no pipe");
@@ -45,14 +56,7 @@ QString RunUnprivileged(const std::function<QString()> &body)
         return QStringLiteral("child: no fork");
     if (child == 0) {
         ::close(pipe[0]);
-        QByteArray answer;
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedGroup()) != 0
-                || ::setuid(UnprivilegedUser()) != 0 || ::setuid(0) == 0)) {
-            answer = "child: could not drop root";
-        } else {
-            answer = body().toUtf8();
-        }
+        const QByteArray answer = body().toUtf8();
         const char *data = answer.constData();
         for (qsizetype left = answer.size(); left > 0;) {
             const ssize_t n = ::write(pipe[1], data, size_t(left));

@@ -9,6 +9,10 @@
 uid_t UnprivilegedUser();
 gid_t UnprivilegedGroup();
 
+// Runs `body` in a forked child and brings back what it returns; a crash
+// comes back as a text starting with "child:".
+QString RunInChild(const std::function<QString()> &body);
+
 // Runs `body` in a forked child that, when this process is root, first drops
 // to nobody, so that permission checks apply as they do for any user. What
 // `body` returns comes back as the result; a crash or a failure to drop comes
