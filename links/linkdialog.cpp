@@ -3,16 +3,15 @@
 #include "linkfilelocation.h"
 #include "linkfilename.h"
 #include "linkform.h"
-#include "linkopener.h"
+#include "plainmessage.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 void DisplayLinkDialog()
 {
     QString error;
     if (!RunLinkDialog(&error))
-        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tolvane"), error);
+        ShowPlainMessage(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Tolvane"), error);
 }
 
 bool RunLinkDialog(QString *error)
@@ -32,16 +31,9 @@ bool RunLinkDialog(QString *error)
         *error = form.loadError();
         return false;
     }
-    if (form.exec() != QDialog::Accepted)
-        return true;
-
-    // After a deletion nothing is selected: there is nothing to open then.
-    const int index = form.itemIndex();
-    if (index < 0)
-        return true;
-    QString openError;
-    if (!OpenLink(form.url(index), &openError, form.encoding()))
-        QMessageBox::warning(window, QStringLiteral("Tolvane"), openError);
+    // Jump opens the link itself before it closes the dialog, so that a link
+    // that cannot be opened is said while the dialog is still up.
+    form.exec();
     return true;
 }
 

@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Runs the links dialog once, modally, and opens the link the user jumped to
-// with the desktop's default handler. Errors are shown to the user; nothing
-// is thrown.
+// Runs the links dialog once, modally; Jump opens the chosen link with the
+// desktop's opener. Errors are shown to the user; nothing is thrown.
 void DisplayLinkDialog();
 
 // The same, but when the links file cannot be created or read it shows

@@ -337,7 +337,7 @@ void TestLinkCommands::openKeepsDialogOpen()
                 withContextMenu([&] { key(form, Qt::Key_Menu); },
                                 [](QMenu *menu) { choose(menu, QStringLiteral("Open and keep the dialog open")); });
         }
-        QTRY_COMPARE(m_fixture.recorder.opened.size(), 2);
+        QTRY_COMPARE(m_fixture.opener.urls().size(), 2);
         QVERIFY(form->isVisible());
         QCOMPARE(form->itemIndex(), 3);
         QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
@@ -346,7 +346,7 @@ void TestLinkCommands::openKeepsDialogOpen()
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(m_fixture.recorder.urls(),
+    QCOMPARE(m_fixture.opener.urls(),
              (QStringList{QStringLiteral("http://one.example/"), QStringLiteral("http://three.example/")}));
 }
 
@@ -364,7 +364,7 @@ void TestLinkCommands::openRefusalIsShown()
     QVERIFY2(answers.seen.value(0).label.contains(QLatin1String("javascript: and data: links are not opened")),
              qPrintable(answers.seen.value(0).label));
     QVERIFY(form->isVisible());
-    QVERIFY(m_fixture.recorder.opened.isEmpty());
+    QVERIFY(m_fixture.opener.urls().isEmpty());
 }
 
 void TestLinkCommands::dropInsertsBelowEntry_data()

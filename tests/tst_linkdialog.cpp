@@ -74,7 +74,7 @@ private Q_SLOTS:
 
 private:
     static std::unique_ptr<TLinkForm> shownForm() { return DialogFixture::shownForm(); }
-    QStringList openedUrls() const { return m_fixture.recorder.urls(); }
+    QStringList openedUrls() const { return m_fixture.opener.urls(); }
 
     DialogFixture m_fixture;
 };

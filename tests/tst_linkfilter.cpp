@@ -170,7 +170,7 @@ void TestLinkFilter::keysActOnShownEntries()
                            QStringLiteral("http://one.example/"), QStringLiteral("http://two.example/"),
                            QStringLiteral("http://three.example/"), QStringLiteral("http://cafe.example/"),
                            QStringLiteral("http://search.example/?q=ONE")};
-    QCOMPARE(m_fixture.recorder.urls(), QStringList{urls.at(all.indexOf(selected))});
+    QCOMPARE(m_fixture.opener.urls(), QStringList{urls.at(all.indexOf(selected))});
 }
 
 void TestLinkFilter::filterThenDeleteRemovesThatEntry()
@@ -236,7 +236,7 @@ void TestLinkFilter::escapeClearsFilterThenCloses()
     QCOMPARE(linksAfterFirstEscape, 6);
     QCOMPARE(selectedAfterFirstEscape, 3);
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(m_fixture.recorder.opened.isEmpty());
+    QVERIFY(m_fixture.opener.urls().isEmpty());
 }
 
 void TestLinkFilter::ctrlFShowsEmptyFilter()
