@@ -1,13 +1,13 @@
 #include "linkfilterbar.h"
 
 #include "linkfiltermodel.h"
-#include "linklistview.h"
 #include "linkselection.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 
-LinkFilterBar::LinkFilterBar(QLabel *bar, LinkListView *list, LinkFilterModel *filter, LinkSelection *selection,
+LinkFilterBar::LinkFilterBar(QLabel *bar, QListView *list, LinkFilterModel *filter, LinkSelection *selection,
                              QObject *parent)
     : QObject(parent)
     , m_bar(bar)
@@ -20,8 +20,10 @@ LinkFilterBar::LinkFilterBar(QLabel *bar, LinkListView *list, LinkFilterModel *f
 
 void LinkFilterBar::showBar(bool shown)
 {
-    // The list's rows and scroll bar end above the bar, so none hides under it.
-    m_list->reserveBottom(shown ? m_bar->height() : 0);
+    // The bar takes the list's bottom edge: the list ends above it while it
+    // shows, so that no row and no part of the scroll bar hides under it.
+    const int bottom = shown ? m_bar->y() : m_bar->geometry().bottom() + 1;
+    m_list->resize(m_list->width(), bottom - m_list->y());
     m_bar->setVisible(shown);
 }
 

@@ -3,20 +3,20 @@
 #include <QObject>
 
 class LinkFilterModel;
-class LinkListView;
+class QListView;
 class LinkSelection;
 class QKeyEvent;
 class QLabel;
 
 // Filtering the links list by typing into it: printable keys and Backspace
-// edit the filter, shown in a bar at the list's bottom edge while it is
-// up, the rows ending above it; Escape closes it, keeping the selected entry.
+// edit the filter, shown in a bar in the list's bottom edge while it is
+// up, the list ending above it; Escape closes it, keeping the selected entry.
 class LinkFilterBar : public QObject
 {
     Q_OBJECT
 
 public:
-    LinkFilterBar(QLabel *bar, LinkListView *list, LinkFilterModel *filter, LinkSelection *selection,
+    LinkFilterBar(QLabel *bar, QListView *list, LinkFilterModel *filter, LinkSelection *selection,
                   QObject *parent = nullptr);
 
     // True when the key was the filter's.
@@ -33,7 +33,7 @@ private:
     void showBar(bool shown);
 
     QLabel *m_bar;
-    LinkListView *m_list;
+    QListView *m_list;
     LinkFilterModel *m_filter;
     LinkSelection *m_selection;
 };

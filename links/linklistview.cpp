@@ -40,11 +40,6 @@ void LinkListView::scrollTo(const QModelIndex &index, ScrollHint hint)
     QListView::scrollTo(index, hint);
 }
 
-void LinkListView::reserveBottom(int height)
-{
-    setContentsMargins(0, 0, 0, height);
-}
-
 QItemSelectionModel::SelectionFlags LinkListView::selectionCommand(const QModelIndex &index, const QEvent *) const
 {
     if (!index.isValid())

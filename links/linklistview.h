@@ -20,9 +20,6 @@ public:
     // Lays out the rows that the batched layout has not reached yet first,
     // so that any row can be scrolled to at once.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
-    // Keeps the rows and the scroll bar out of the bottom `height` pixels,
-    // where a bar over the list shows.
-    void reserveBottom(int height);
 
 Q_SIGNALS:
     // `below` is the row under the drop point, invalid below the last row.

@@ -222,8 +222,9 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
                                    with("Copy URL", QKeySequence(QStringLiteral("Ctrl+C"))), with("Edit description", Qt::Key_F2),
                                    with("Edit URL", Qt::Key_F3), with("Move up", QKeySequence(QStringLiteral("Alt+Up"))),
                                    with("Move down", QKeySequence(QStringLiteral("Alt+Down"))), with("Insert", Qt::Key_Insert),
+                                   with("Paste link", QKeySequence(QStringLiteral("Ctrl+V"))),
                                    with("Delete", Qt::Key_Delete), with("Undo", QKeySequence(QStringLiteral("Ctrl+Z"))),
-                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z")))}));
+                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))), with("Keys", Qt::Key_F1)}));
     // At the entry it is about.
     const QRect row = listOf(form.get())->visualRect(listOf(form.get())->model()->index(2, 0));
     QVERIFY(QRect(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(shownAt));
@@ -240,16 +241,19 @@ void TestLinkCommands::contextMenuEnablesWhatApplies_data()
                   copy = QStringLiteral("Copy URL"), editDescription = QStringLiteral("Edit description"),
                   editUrl = QStringLiteral("Edit URL"), up = QStringLiteral("Move up"),
                   down = QStringLiteral("Move down"), insert = QStringLiteral("Insert"),
-                  remove = QStringLiteral("Delete"), undo = QStringLiteral("Undo"), redo = QStringLiteral("Redo");
-    QTest::newRow("nothing selected") << -1 << false << QStringList{insert};
-    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert};
+                  remove = QStringLiteral("Delete"), undo = QStringLiteral("Undo"), redo = QStringLiteral("Redo"),
+                  paste = QStringLiteral("Paste link"), keys = QStringLiteral("Keys");
+    QTest::newRow("nothing selected") << -1 << false << QStringList{insert, paste, keys};
+    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert, paste, keys};
     QTest::newRow("second entry") << 1 << false
-                                  << QStringList{jump, open, copy, editDescription, editUrl, down, insert, remove};
+                                  << QStringList{jump, open, copy, editDescription, editUrl, down, insert, paste,
+                                                 remove, keys};
     QTest::newRow("last entry") << 3 << false
-                                << QStringList{jump, open, copy, editDescription, editUrl, up, insert, remove};
+                                << QStringList{jump, open, copy, editDescription, editUrl, up, insert, paste, remove,
+                                               keys};
     QTest::newRow("after a change") << 2 << true
                                     << QStringList{jump, open, copy, editDescription, editUrl, up, down, insert,
-                                                   remove, undo};
+                                                   paste, remove, undo, keys};
     Q_UNUSED(redo);
 }
 

@@ -62,7 +62,9 @@ private Q_SLOTS:
     void refusedUrlIsReportedWhileDialogIsOpen();
     void urlWithoutSchemeOpensAsWebAddress_data();
     void urlWithoutSchemeOpensAsWebAddress();
-    void desktopFailureIsReported();
+    void failedOpenIsReportedAndDialogStays_data();
+    void failedOpenIsReportedAndDialogStays();
+    void missingOpenerIsReported();
 
     void loadFailureShowsMessageAndNoDialog_data();
     void loadFailureShowsMessageAndNoDialog();
@@ -577,11 +579,18 @@ void TestLinkDialog::firstEntryIsNeverDeleted()
     auto form = shownForm();
     QVERIFY(form);
     QCOMPARE(form->itemIndex(), 0);
+    // Not asked about, but told why, as F2 and F3 tell.
     ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
     QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
-    QTest::qWait(50);
-    QVERIFY(answers.seen.isEmpty());
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Information);
+    QVERIFY2(answers.seen[0].label.contains(QLatin1String("first link cannot be deleted")),
+             qPrintable(answers.seen[0].label));
     QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(form->itemIndex(), 0);
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
@@ -776,24 +785,69 @@ void TestLinkDialog::urlWithoutSchemeOpensAsWebAddress()
     QCOMPARE(openedUrls(), QStringList{opened});
 }
 
-void TestLinkDialog::desktopFailureIsReported()
+void TestLinkDialog::failedOpenIsReportedAndDialogStays_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Jump") << QStringLiteral("jump");
+    QTest::newRow("Enter") << QStringLiteral("enter");
+    QTest::newRow("Shift+Enter") << QStringLiteral("shift+enter");
+}
+
+void TestLinkDialog::failedOpenIsReportedAndDialogStays()
+{
+    // The opener finds no program for the link and exits non-zero.
+    QFETCH(QString, how);
     QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOdd|nohandler:thing\r\n"));
+    m_fixture.opener.failFromNow();
+    bool stillOpen = false;
     ModalAnswers answers;
     answers
-        .then([](QWidget *form) {
+        .then([&how](QWidget *form) {
             clickRow(form, 1);
-            QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+            if (how == QLatin1String("jump"))
+                QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+            else
+                QTest::keyClick(listOf(form), Qt::Key_Return,
+                                how == QLatin1String("enter") ? Qt::NoModifier : Qt::ShiftModifier);
         })
-        .then(ModalAnswers::press(QMessageBox::Ok));
+        .then(ModalAnswers::press(QMessageBox::Ok))
+        .then([&stillOpen](QWidget *form) {
+            stillOpen = form->isVisible() && qobject_cast<TLinkForm *>(form);
+            QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
+        });
     DisplayLinkDialog();
 
     QVERIFY(answers.allAnswered());
-    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 3);
     QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
-    QVERIFY2(answers.seen[1].label.contains(QLatin1String("could not be opened")), qPrintable(answers.seen[1].label));
-    QVERIFY2(answers.seen[1].label.contains(QLatin1String("nohandler:thing")), qPrintable(answers.seen[1].label));
+    const QString said = answers.seen[1].label;
+    QVERIFY2(said.contains(QLatin1String("\"nohandler:thing\" could not be opened")), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("no program on this computer")), qPrintable(said));
+    // What the opener said comes along, for whoever can fix it.
+    QVERIFY2(said.contains(QLatin1String("no method available")), qPrintable(said));
+    QVERIFY(stillOpen);
     QVERIFY(openedUrls().isEmpty());
+}
+
+void TestLinkDialog::missingOpenerIsReported()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_fixture.dir->path()));
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::mouseClick(button(form.get(), "btnJump"), Qt::LeftButton);
+    qputenv("PATH", path);
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(answers.seen.value(0).label.contains(QLatin1String("\"http://one.example/\" could not be opened"))
+                 && answers.seen.value(0).label.contains(QLatin1String("xdg-open")),
+             qPrintable(answers.seen.value(0).label));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->result(), 0);
 }
 
 void TestLinkDialog::loadFailureShowsMessageAndNoDialog_data()
