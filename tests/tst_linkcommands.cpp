@@ -130,6 +130,10 @@ private Q_SLOTS:
     void dropOfOtherDataIsRefused();
     void dropOfKnownUrlAsksFirst();
 
+    void pasteAddsClipboardLink_data();
+    void pasteAddsClipboardLink();
+    void f1ShowsTheKeys();
+
     void longDescriptionEndsInEllipsis();
     void rowTooltipShowsDescriptionAndUrl();
     void noHorizontalScrollBarOverLastRow();
@@ -458,6 +462,92 @@ void TestLinkCommands::dropOfKnownUrlAsksFirst()
     QVERIFY2(answers.seen.value(0).label.contains(QLatin1String("\"Three\"")), qPrintable(answers.seen.value(0).label));
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
     QCOMPARE(form->itemIndex(), 3);
+}
+
+void TestLinkCommands::pasteAddsClipboardLink_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<QStringList>("answers"); // typed, or "ok"/"escape"/"enter"
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("told"); // in the first message, if one
+    const QByteArray one = anchor() + "\r\nOne|http://one.example/\r\n";
+    const QByteArray rest = "Two|http://two.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("below the selection") << QStringLiteral(" https://pasted.example/a ") << 1
+                                         << QStringList{QStringLiteral("Pasted")}
+                                         << one + "Pasted|https://pasted.example/a\r\n" + rest << QString();
+    QTest::newRow("nothing selected: at the end") << QStringLiteral("www.pasted.example") << -1
+                                                  << QStringList{QStringLiteral("End")}
+                                                  << ThreeLinks + "End|www.pasted.example\r\n" << QString();
+    QTest::newRow("description cancelled") << QStringLiteral("http://pasted.example/") << 1
+                                           << QStringList{QStringLiteral("escape")} << ThreeLinks << QString();
+    QTest::newRow("javascript refused") << QStringLiteral("javascript:alert(1)") << 1
+                                        << QStringList{QStringLiteral("ok")} << ThreeLinks
+                                        << QStringLiteral("javascript: and data: links are not opened");
+    QTest::newRow("known URL: go to existing") << QStringLiteral("http://three.example/") << 1
+                                               << QStringList{QStringLiteral("enter")} << ThreeLinks
+                                               << QStringLiteral("already in the list as \"Three\"");
+    QTest::newRow("no link on the clipboard") << QStringLiteral("just words") << 1
+                                              << QStringList{QStringLiteral("ok")} << ThreeLinks
+                                              << QStringLiteral("no link");
+}
+
+void TestLinkCommands::pasteAddsClipboardLink()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(int, selected);
+    QFETCH(QStringList, answers);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, told);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    if (selected < 0)
+        listOf(form.get())->selectionModel()->clear();
+    else
+        clickRow(form.get(), selected);
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    ModalAnswers modal;
+    for (const QString &answer : std::as_const(answers)) {
+        if (answer == QLatin1String("ok"))
+            modal.then(ModalAnswers::press(QMessageBox::Ok));
+        else if (answer == QLatin1String("escape"))
+            modal.then(ModalAnswers::escape());
+        else if (answer == QLatin1String("enter"))
+            modal.then([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+        else
+            modal.then(ModalAnswers::type(answer));
+    }
+    key(form.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(modal.allAnswered());
+    QCOMPARE(modal.unexpected, 0);
+    QCOMPARE(readAll(LinkFileName), expected);
+    if (!told.isEmpty())
+        QVERIFY2(modal.seen.value(0).label.contains(told), qPrintable(modal.seen.value(0).label));
+    else
+        QCOMPARE(modal.seen.value(0).label, QStringLiteral("Enter description"));
+    // The clipboard is read, never changed.
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+void TestLinkCommands::f1ShowsTheKeys()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    key(form.get(), Qt::Key_F1);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.value(0).icon, QMessageBox::Information);
+    const QString keys = answers.seen.value(0).label;
+    // Every key the context menu shows, and those it cannot.
+    for (const char *name : {"Enter", "Shift+Enter", "Escape", "Insert", "Ctrl+V", "Delete", "F2", "F3", "Alt+Up",
+                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Home", "End", "Shift+F10", "F1"})
+        QVERIFY2(keys.contains(QLatin1String(name)), name);
+    QVERIFY(form->isVisible());
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
 void TestLinkCommands::longDescriptionEndsInEllipsis()

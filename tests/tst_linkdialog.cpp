@@ -51,6 +51,10 @@ private Q_SLOTS:
     void deleteAsksAndRemoves();
     void deleteCancelledKeepsEntry();
     void firstEntryIsNeverDeleted();
+    void pageKeysSelectFromNothing_data();
+    void pageKeysSelectFromNothing();
+    void refusesLinksThatWouldNeverOpen_data();
+    void refusesLinksThatWouldNeverOpen();
 
     void closingOpensSelectedUrlOnlyOnJump_data();
     void closingOpensSelectedUrlOnlyOnJump();
@@ -591,6 +595,89 @@ void TestLinkDialog::firstEntryIsNeverDeleted()
              qPrintable(answers.seen[0].label));
     QCOMPARE(form->linkCount(), 4);
     QCOMPARE(form->itemIndex(), 0);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkDialog::pageKeysSelectFromNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selected");
+    // 30 links; after deleting the third, nothing is selected and the list
+    // still shows its top rows.
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << 29;
+    QTest::newRow("PageUp: the first row in view") << int(Qt::Key_PageUp) << 0;
+    QTest::newRow("PageDown: the last row in view") << int(Qt::Key_PageDown) << -2;
+}
+
+void TestLinkDialog::pageKeysSelectFromNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, selected);
+    QByteArray file = anchor() + "\r\n";
+    for (int i = 1; i <= 30; ++i)
+        file += "Link " + QByteArray::number(i) + "|http://" + QByteArray::number(i) + ".example/\r\n";
+    QVERIFY(writeAll(LinkFileName, file));
+    auto form = shownForm();
+    QVERIFY(form);
+    QListView *view = listOf(form.get());
+    clickRow(form.get(), 3);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(form->itemIndex(), -1);
+
+    if (selected == -2) { // the last row wholly in view
+        const QModelIndex bottom = view->indexAt(QPoint(1, view->viewport()->height() - 2));
+        selected = bottom.isValid() ? bottom.row() : 29;
+        QVERIFY(selected > 3);
+    }
+    QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(form->itemIndex(), selected);
+    QCOMPARE(statusText(form.get()), QString::fromUtf8(form->url(selected).data(), qsizetype(form->url(selected).size())));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+}
+
+void TestLinkDialog::refusesLinksThatWouldNeverOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    const QString script = QStringLiteral("javascript: and data: links are not opened");
+    const QString option = QStringLiteral("a link must not start with \"-\"");
+    QTest::newRow("Insert: javascript") << int(Qt::Key_Insert) << QStringLiteral("javascript:alert(1)") << script;
+    QTest::newRow("Insert: JavaScript, blanks") << int(Qt::Key_Insert) << QStringLiteral(" JavaScript:void(0)") << script;
+    QTest::newRow("Insert: data") << int(Qt::Key_Insert) << QStringLiteral("data:text/html,<b>hi</b>") << script;
+    QTest::newRow("Insert: option") << int(Qt::Key_Insert) << QStringLiteral("--version") << option;
+    QTest::newRow("F3: javascript") << int(Qt::Key_F3) << QStringLiteral("javascript:alert(1)") << script;
+    QTest::newRow("F3: option") << int(Qt::Key_F3) << QStringLiteral("-x") << option;
+}
+
+void TestLinkDialog::refusesLinksThatWouldNeverOpen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::paste(url)).then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::escape());
+    QTest::keyClick(listOf(form.get()), Qt::Key(key));
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 3);
+    // Jump's own words, naming the value.
+    QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
+    QVERIFY2(answers.seen[1].label.contains(reason) && answers.seen[1].label.contains(url.trimmed()),
+             qPrintable(answers.seen[1].label));
+    // The same prompt again, with what was typed.
+    QCOMPARE(answers.seen[2].kind, QStringLiteral("input"));
+    QCOMPARE(answers.seen[2].title, answers.seen[0].title);
+    QCOMPARE(answers.seen[2].value, url);
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
