@@ -3,6 +3,7 @@
 #include "linkfilelocation.h"
 #include "linkfilename.h"
 #include "linkform.h"
+#include "linktranslation.h"
 #include "plainmessage.h"
 
 #include <QApplication>
@@ -46,10 +47,12 @@ void LinkDialogInitialization()
     // The application's executable, not this library's file: the links live
     // beside the program that loads us, when they can.
     LinkFileName = ChooseLinkFileName(QApplication::applicationDirPath());
+    InstallLinkTranslation(LinkTranslationFolder(), QLocale());
 }
 
 void LinkDialogFinalization()
 {
     LinkFileName.clear();
+    RemoveLinkTranslation();
     Q_CLEANUP_RESOURCE(links);
 }

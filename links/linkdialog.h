@@ -12,7 +12,8 @@ void DisplayLinkDialog();
 bool RunLinkDialog(QString *error);
 
 // Set up and tear down this unit: the links file's path (see
-// linkfilelocation.h) and the form's resources. A program shows the form
+// linkfilelocation.h), the form's resources and the translation of the
+// dialog's own texts (linktranslation.h). A program shows the form
 // only between the two.
 void LinkDialogInitialization();
 void LinkDialogFinalization();
