@@ -33,6 +33,7 @@ void TestLinkTranslation::noTranslationForTheLanguage()
     QVERIFY(!InstallLinkTranslation(QStringLiteral(TRANSLATIONS_DIR), QLocale(QLocale::Finnish)));
     QVERIFY(InstallLinkTranslation(QStringLiteral(TRANSLATIONS_DIR), QLocale(QLocale::German, QLocale::Austria)));
     RemoveLinkTranslation();
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = DialogFixture::shownForm();
     QVERIFY(form);
     QTest::keyClicks(listOf(form.get()), QStringLiteral("one"));
