@@ -1,5 +1,6 @@
 #include "linkform.h"
 
+#include "droppedlink.h"
 #include "linkactions.h"
 #include "linkeditor.h"
 #include "linkfile.h"
@@ -9,13 +10,10 @@
 #include "linkfiltermodel.h"
 #include "linklistmodel.h"
 #include "linkopener.h"
-#include "linkprompts.h"
 #include "linkselection.h"
 #include "linktext.h"
-#include "linkvalues.h"
 #include "ownerdrawdelegate.h"
 #include "plainmessage.h"
-#include "droppedlink.h"
 #include "ui_linkform.h"
 
 #include <QAction>
