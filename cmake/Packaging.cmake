@@ -34,9 +34,11 @@ endif()
 set(CPACK_PACKAGE_NAME ${TOLVANE_DEB_NAME})
 set(CPACK_DEBIAN_PACKAGE_NAME ${TOLVANE_DEB_NAME})
 
-# Debian wants a copyright file and a changelog in every package.
+# Debian wants a copyright file and a changelog in every package. The README
+# comes along, with its pictures: the dialog's keys, the editors, the file.
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${TOLVANE_DEB_NAME})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${doc_dir}/docs FILES_MATCHING PATTERN "*.png")
 tolvane_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/changelog ${doc_dir})
 
 include(CPack)

@@ -1,11 +1,13 @@
 // Renders the links dialog as a user first sees it, with the default links
-// and the third one picked, into a PNG file; and, given a second file name,
-// the same dialog with its context menu open on that entry.
+// and the third one picked, into a PNG file; given a second file name, the
+// same dialog with its context menu open on that entry; given a third, the
+// dialog filtering a longer list, its last match selected.
 #include "linkdialog.h"
 #include "linkfilename.h"
 #include "linkform.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
@@ -38,13 +40,40 @@ QImage withMenu(QWidget *form, QWidget *menu)
     return image;
 }
 
+void press(QWidget *widget, Qt::Key key, const QString &text = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &event);
+}
+
+// More links than the list shows, filtered by what they share, the last
+// match selected: it shows above the filter bar.
+bool filtered(const char *fileName)
+{
+    QFile file(LinkFileName);
+    if (!file.open(QIODevice::Append))
+        return false;
+    for (int i = 1; i <= 12; ++i)
+        file.write(QStringLiteral("Project page %1|https://project%1.example.org/\r\n").arg(i).toUtf8());
+    file.close();
+    TLinkForm form;
+    form.show();
+    auto *list = form.findChild<QListView *>(QStringLiteral("lbLinks"));
+    list->setFocus();
+    for (const QChar c : QStringLiteral("org"))
+        press(list, Qt::Key_unknown, QString(c));
+    press(list, Qt::Key_End);
+    QApplication::processEvents();
+    return save(form.grab().toImage(), fileName);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s DIALOG.png [MENU.png]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s DIALOG.png [MENU.png [FILTER.png]]\n", argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -76,5 +105,9 @@ int main(int argc, char *argv[])
     });
     QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
     QApplication::sendEvent(list, &menuKey);
-    return saved ? 0 : 1;
+    if (!saved)
+        return 1;
+    if (argc == 3)
+        return 0;
+    return filtered(argv[3]) ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <QLibrary>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -48,7 +49,38 @@ bool needsNoDisplay(int argc, char *argv[])
 
 void report(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+    std::fprintf(stderr, "tolvane-host: %s\n", qPrintable(message));
+}
+
+void reportNoDisplay(const char *why)
+{
+    report(QStringLiteral("the host's window needs a display (X11 or Wayland): %1. Run it on the desktop, or use "
+                          "--list, which works without one.")
+               .arg(QLatin1String(why)));
+}
+
+QtMessageHandler qtMessages = nullptr;
+
+// Qt ends the program when the display it was given cannot be reached;
+// this says so in the host's words and exits with 1 instead.
+void exitWhenDisplayFails(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, message);
+        return;
+    }
+    reportNoDisplay("the display could not be reached");
+    std::_Exit(1);
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    if (needsNoDisplay(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qtMessages = qInstallMessageHandler(exitWhenDisplayFails);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(qtMessages);
+    return app;
 }
 
 // packages/ beside the executable in a build tree; the installed packages
@@ -88,9 +120,11 @@ QString knownIds()
 
 int main(int argc, char *argv[])
 {
-    const std::unique_ptr<QCoreApplication> app = needsNoDisplay(argc, argv)
-                                                       ? std::make_unique<QCoreApplication>(argc, argv)
-                                                       : std::make_unique<QApplication>(argc, argv);
+    if (!needsNoDisplay(argc, argv) && !displayAvailable()) {
+        reportNoDisplay("none is set (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)");
+        return 1;
+    }
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 

@@ -24,19 +24,21 @@ QKeySequence pressedKeys(const QKeyEvent *event)
 
 LinkActions::LinkActions(QObject *parent)
     : QObject(parent)
-    , jump(make(QStringLiteral("Jump"), {Qt::Key_Enter}))
-    , openKeepingDialog(make(QStringLiteral("Open and keep the dialog open"), {withModifiers(Qt::ShiftModifier, Qt::Key_Enter)}))
-    , copyUrl(make(QStringLiteral("Copy URL"), {withModifiers(Qt::ControlModifier, Qt::Key_C)}))
-    , editDescription(make(QStringLiteral("Edit description"), {Qt::Key_F2}))
-    , editUrl(make(QStringLiteral("Edit URL"), {Qt::Key_F3}))
-    , moveUp(make(QStringLiteral("Move up"), {withModifiers(Qt::AltModifier, Qt::Key_Up)}))
-    , moveDown(make(QStringLiteral("Move down"), {withModifiers(Qt::AltModifier, Qt::Key_Down)}))
-    , insert(make(QStringLiteral("Insert"), {Qt::Key_Insert}))
-    , remove(make(QStringLiteral("Delete"), {Qt::Key_Delete}))
-    , undo(make(QStringLiteral("Undo"), {withModifiers(Qt::ControlModifier, Qt::Key_Z)}))
-    , redo(make(QStringLiteral("Redo"), {withModifiers(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+    , jump(make(tr("Jump"), {Qt::Key_Enter}))
+    , openKeepingDialog(make(tr("Open and keep the dialog open"), {withModifiers(Qt::ShiftModifier, Qt::Key_Enter)}))
+    , copyUrl(make(tr("Copy URL"), {withModifiers(Qt::ControlModifier, Qt::Key_C)}))
+    , editDescription(make(tr("Edit description"), {Qt::Key_F2}))
+    , editUrl(make(tr("Edit URL"), {Qt::Key_F3}))
+    , moveUp(make(tr("Move up"), {withModifiers(Qt::AltModifier, Qt::Key_Up)}))
+    , moveDown(make(tr("Move down"), {withModifiers(Qt::AltModifier, Qt::Key_Down)}))
+    , insert(make(tr("Insert"), {Qt::Key_Insert}))
+    , remove(make(tr("Delete"), {Qt::Key_Delete}))
+    , undo(make(tr("Undo"), {withModifiers(Qt::ControlModifier, Qt::Key_Z)}))
+    , redo(make(tr("Redo"), {withModifiers(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
                                          withModifiers(Qt::ControlModifier, Qt::Key_Y)}))
-    , find(make(QStringLiteral("Filter"), {withModifiers(Qt::ControlModifier, Qt::Key_F)}))
+    , find(make(tr("Filter"), {withModifiers(Qt::ControlModifier, Qt::Key_F)}))
+    , paste(make(tr("Paste link"), {withModifiers(Qt::ControlModifier, Qt::Key_V)}))
+    , showKeys(make(tr("Keys"), {Qt::Key_F1}))
 {
 }
 
@@ -61,7 +63,8 @@ QAction *LinkActions::forKey(const QKeyEvent *event) const
             return nullptr;
     }
     const QKeySequence pressed = pressedKeys(event);
-    for (QAction *action : {openKeepingDialog, copyUrl, editDescription, editUrl, moveUp, moveDown, undo, redo, find}) {
+    for (QAction *action :
+         {openKeepingDialog, copyUrl, editDescription, editUrl, moveUp, moveDown, undo, redo, find, paste, showKeys}) {
         if (action->shortcuts().contains(pressed))
             return action;
     }
@@ -85,10 +88,31 @@ void LinkActions::addToMenu(QMenu *menu) const
     menu->addAction(moveDown);
     menu->addSeparator();
     menu->addAction(insert);
+    menu->addAction(paste);
     menu->addAction(remove);
     menu->addSeparator();
     menu->addAction(undo);
     menu->addAction(redo);
+    menu->addSeparator();
+    menu->addAction(showKeys);
+}
+
+QString LinkActions::keysText()
+{
+    return tr("Enter, double-click: open the selected link and close the dialog (Jump)\n"
+              "Shift+Enter, middle click: open the selected link, keep the dialog open\n"
+              "Escape: clear the filter, else close the dialog\n"
+              "Insert: add a link below the selected one\n"
+              "Ctrl+V: add the link on the clipboard below the selected one\n"
+              "Delete: delete the selected link, after asking\n"
+              "F2, F3: edit the selected link's description, its URL\n"
+              "Alt+Up, Alt+Down: move the selected link\n"
+              "Ctrl+Z: undo; Ctrl+Shift+Z, Ctrl+Y: redo\n"
+              "Ctrl+C: copy the selected link's URL\n"
+              "Typing, Backspace, Ctrl+F: show only the links that contain the text\n"
+              "Up, Down, PageUp, PageDown, Home, End: move in the list\n"
+              "Menu, Shift+F10, right click: the context menu\n"
+              "F1: these keys");
 }
 
 void LinkActions::enableFor(int row, int count, bool canUndo, bool canRedo)

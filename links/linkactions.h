@@ -27,6 +27,11 @@ public:
     QAction *undo;
     QAction *redo;
     QAction *find;
+    QAction *paste;
+    QAction *showKeys;
+
+    // Every key of the list and what it does, one a line.
+    static QString keysText();
 
     // The action a key press on the list runs, or null. Insert and Delete
     // count with any modifiers, as they always have.

@@ -3,16 +3,16 @@
 #include "linkfilelocation.h"
 #include "linkfilename.h"
 #include "linkform.h"
-#include "linkopener.h"
+#include "linktranslation.h"
+#include "plainmessage.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 void DisplayLinkDialog()
 {
     QString error;
     if (!RunLinkDialog(&error))
-        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tolvane"), error);
+        ShowPlainMessage(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Tolvane"), error);
 }
 
 bool RunLinkDialog(QString *error)
@@ -30,16 +30,9 @@ bool RunLinkDialog(QString *error)
         *error = form.loadError();
         return false;
     }
-    if (form.exec() != QDialog::Accepted)
-        return true;
-
-    // After a deletion nothing is selected: there is nothing to open then.
-    const int index = form.itemIndex();
-    if (index < 0)
-        return true;
-    QString openError;
-    if (!OpenLink(form.url(index), &openError, form.encoding()))
-        QMessageBox::warning(window, QStringLiteral("Tolvane"), openError);
+    // Jump opens the link itself before it closes the dialog, so that a link
+    // that cannot be opened is said while the dialog is still up.
+    form.exec();
     return true;
 }
 
@@ -52,10 +45,12 @@ void LinkDialogInitialization()
     // The application's executable, not this library's file: the links live
     // beside the program that loads us, when they can.
     LinkFileName = ChooseLinkFileName(QApplication::applicationDirPath());
+    InstallLinkTranslation(LinkTranslationFolder(), QLocale());
 }
 
 void LinkDialogFinalization()
 {
     LinkFileName.clear();
+    RemoveLinkTranslation();
     Q_CLEANUP_RESOURCE(links);
 }

@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Runs the links dialog once, modally, and opens the link the user jumped to
-// with the desktop's default handler. Errors are shown to the user; nothing
-// is thrown.
+// Runs the links dialog once, modally; Jump opens the chosen link with the
+// desktop's opener. Errors are shown to the user; nothing is thrown.
 void DisplayLinkDialog();
 
 // The same, but when the links file cannot be created or read it shows
@@ -13,7 +12,8 @@ void DisplayLinkDialog();
 bool RunLinkDialog(QString *error);
 
 // Set up and tear down this unit: the links file's path (see
-// linkfilelocation.h) and the form's resources. A program shows the form
+// linkfilelocation.h), the form's resources and the translation of the
+// dialog's own texts (linktranslation.h). A program shows the form
 // only between the two.
 void LinkDialogInitialization();
 void LinkDialogFinalization();

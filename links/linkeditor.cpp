@@ -6,8 +6,7 @@
 #include "linkselection.h"
 #include "linktext.h"
 #include "linkvalues.h"
-
-#include <QMessageBox>
+#include "plainmessage.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ bool LinkEditor::refuseWhenReadOnly()
 {
     if (m_links->readOnlyReason().isEmpty())
         return false;
-    QMessageBox::warning(m_dialog, Title, m_links->readOnlyReason());
+    ShowPlainMessage(m_dialog, QMessageBox::Warning, Title, m_links->readOnlyReason());
     return true;
 }
 
@@ -85,7 +84,7 @@ void LinkEditor::insertDropped(const DroppedLink &link, int belowRow)
     const LinkLine after = belowRow < 0 ? LinkLine{} : m_links->line(belowRow);
     const QString refusal = urlRefusal(link.url);
     if (!refusal.isEmpty()) {
-        QMessageBox::warning(m_dialog, Title, refusal);
+        ShowPlainMessage(m_dialog, QMessageBox::Warning, Title, refusal);
         return;
     }
     if (!keepNewUrl(link.url))
@@ -148,7 +147,7 @@ void LinkEditor::edit(bool url)
     if (row < 0)
         return;
     if (row == 0) {
-        QMessageBox::information(m_dialog, QStringLiteral("Edit Link"), FirstEntryIsFixed());
+        ShowPlainMessage(m_dialog, QMessageBox::Information, QStringLiteral("Edit Link"), FirstEntryIsFixed());
         return;
     }
     if (refuseWhenReadOnly())
@@ -186,15 +185,19 @@ void LinkEditor::remove()
 {
     // The first entry is the anchor and is never deleted here.
     const int row = m_selection->row();
-    if (row <= 0)
+    if (row < 0)
         return;
+    if (row == 0) {
+        ShowPlainMessage(m_dialog, QMessageBox::Information, Title, FirstEntryIsKept());
+        return;
+    }
     if (refuseWhenReadOnly())
         return;
     // Taken before asking: the list may be read again while the box is up.
     const LinkEdit edit{LinkEdit::Kind::Remove, row, m_links->line(row), m_links->line(row - 1), false, {}, 0};
     const QString question = QStringLiteral("Delete \"%1\"?").arg(m_links->text(edit.line.description));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
-                    QMessageBox::Ok | QMessageBox::Cancel, m_dialog);
+    PlainMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
+                        QMessageBox::Ok | QMessageBox::Cancel, m_dialog);
     if (box.exec() != QMessageBox::Ok)
         return;
     run(edit.kind, true, [&](LinkCommit *result, QString *error) { return m_history->apply(edit, result, error); });
@@ -235,9 +238,9 @@ bool LinkEditor::run(LinkEdit::Kind kind, bool selectEdited, const Step &step)
         // The list is as the file is: as before, or as another writer left it.
         m_selection->restore(selected);
         if (!result.message.isEmpty())
-            QMessageBox::warning(m_dialog, Title, result.message);
+            ShowPlainMessage(m_dialog, QMessageBox::Warning, Title, result.message);
         else
-            QMessageBox::critical(m_dialog, Title, error);
+            ShowPlainMessage(m_dialog, QMessageBox::Critical, Title, error);
     } else if (selectEdited) {
         selectAfter(kind, result);
     } else if (result.rebased) {
@@ -245,8 +248,10 @@ bool LinkEditor::run(LinkEdit::Kind kind, bool selectEdited, const Step &step)
         m_selection->restore(selected);
     }
     if (saved && !result.warning.isEmpty())
-        QMessageBox::warning(m_dialog, Title, result.warning);
+        ShowPlainMessage(m_dialog, QMessageBox::Warning, Title, result.warning);
     Q_EMIT changed();
+    if (saved && kind == LinkEdit::Kind::Insert)
+        Q_EMIT inserted(result.place.row);
     return saved;
 }
 

@@ -42,6 +42,8 @@ public:
 Q_SIGNALS:
     // A change was saved or taken back.
     void changed();
+    // An entry was added (or brought back) at `row`: it must be seen.
+    void inserted(int row);
     // The URL given is already the entry `row`'s, and the user chose to go there.
     void goToExisting(int row);
 

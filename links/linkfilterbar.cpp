@@ -5,14 +5,26 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 
-LinkFilterBar::LinkFilterBar(QLabel *bar, LinkFilterModel *filter, LinkSelection *selection, QObject *parent)
+LinkFilterBar::LinkFilterBar(QLabel *bar, QListView *list, LinkFilterModel *filter, LinkSelection *selection,
+                             QObject *parent)
     : QObject(parent)
     , m_bar(bar)
+    , m_list(list)
     , m_filter(filter)
     , m_selection(selection)
 {
     m_bar->hide();
+}
+
+void LinkFilterBar::showBar(bool shown)
+{
+    // The bar takes the list's bottom edge: the list ends above it while it
+    // shows, so that no row and no part of the scroll bar hides under it.
+    const int bottom = shown ? m_bar->y() : m_bar->geometry().bottom() + 1;
+    m_list->resize(m_list->width(), bottom - m_list->y());
+    m_bar->setVisible(shown);
 }
 
 bool LinkFilterBar::handleKey(const QKeyEvent *event)
@@ -45,7 +57,7 @@ void LinkFilterBar::open()
 void LinkFilterBar::close()
 {
     const int selected = m_selection->row();
-    m_bar->hide();
+    showBar(false);
     m_filter->setFilterText({});
     m_selection->select(selected);
 }
@@ -59,7 +71,8 @@ void LinkFilterBar::reveal(int row)
 void LinkFilterBar::setText(const QString &text)
 {
     const int selected = m_selection->row();
-    m_bar->show();
+    if (m_bar->isHidden())
+        showBar(true);
     m_filter->setFilterText(text);
     // The first match; an empty filter keeps the entry the user was on.
     m_selection->show(text.isEmpty() ? selected : m_filter->sourceRow(m_filter->index(0, 0)));
@@ -72,9 +85,9 @@ void LinkFilterBar::update()
         return;
     const QString text = m_filter->filterText();
     if (text.isEmpty())
-        m_bar->setText(QStringLiteral("Filter: type to show only the links that contain it"));
+        m_bar->setText(tr("Filter: type to show only the links that contain it"));
     else if (m_filter->rowCount() == 0)
-        m_bar->setText(QStringLiteral("Filter: %1 (no link contains it)").arg(text));
+        m_bar->setText(tr("Filter: %1 (no link contains it)").arg(text));
     else
-        m_bar->setText(QStringLiteral("Filter: %1").arg(text));
+        m_bar->setText(tr("Filter: %1").arg(text));
 }

@@ -3,19 +3,21 @@
 #include <QObject>
 
 class LinkFilterModel;
+class QListView;
 class LinkSelection;
 class QKeyEvent;
 class QLabel;
 
 // Filtering the links list by typing into it: printable keys and Backspace
-// edit the filter, shown in a bar over the list's bottom edge while it is
-// up; Escape closes it, keeping the selected entry.
+// edit the filter, shown in a bar in the list's bottom edge while it is
+// up, the list ending above it; Escape closes it, keeping the selected entry.
 class LinkFilterBar : public QObject
 {
     Q_OBJECT
 
 public:
-    LinkFilterBar(QLabel *bar, LinkFilterModel *filter, LinkSelection *selection, QObject *parent = nullptr);
+    LinkFilterBar(QLabel *bar, QListView *list, LinkFilterModel *filter, LinkSelection *selection,
+                  QObject *parent = nullptr);
 
     // True when the key was the filter's.
     bool handleKey(const QKeyEvent *event);
@@ -28,8 +30,10 @@ public:
 
 private:
     void setText(const QString &text);
+    void showBar(bool shown);
 
     QLabel *m_bar;
+    QListView *m_list;
     LinkFilterModel *m_filter;
     LinkSelection *m_selection;
 };

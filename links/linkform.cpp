@@ -1,5 +1,6 @@
 #include "linkform.h"
 
+#include "droppedlink.h"
 #include "linkactions.h"
 #include "linkeditor.h"
 #include "linkfile.h"
@@ -12,8 +13,8 @@
 #include "linkopener.h"
 #include "linkselection.h"
 #include "linktext.h"
-#include "linkvalues.h"
 #include "ownerdrawdelegate.h"
+#include "plainmessage.h"
 #include "ui_linkform.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
 
@@ -49,7 +51,7 @@ TLinkForm::TLinkForm(QWidget *parent)
     ui->lbLinks->setUniformItemSizes(delegate->uniformHeights());
     ui->lbLinks->setModel(m_filter);
     m_selection = new LinkSelection(ui->lbLinks, m_filter, this);
-    m_filterBar = new LinkFilterBar(ui->filterBar, m_filter, m_selection, this);
+    m_filterBar = new LinkFilterBar(ui->filterBar, ui->lbLinks, m_filter, m_selection, this);
     m_editor = new LinkEditor(this, m_links, m_selection);
     ui->lbLinks->installEventFilter(this);
     ui->Image1->installEventFilter(this);
@@ -65,6 +67,7 @@ TLinkForm::TLinkForm(QWidget *parent)
         m_editor->insertDropped(link, m_filter->sourceRow(below));
     });
     connect(m_editor, &LinkEditor::changed, m_filterBar, &LinkFilterBar::update);
+    connect(m_editor, &LinkEditor::inserted, this, &TLinkForm::bringIntoView);
     connect(m_editor, &LinkEditor::goToExisting, this, [this](int row) {
         m_filterBar->reveal(row);
         m_selection->show(row);
@@ -91,6 +94,8 @@ void TLinkForm::connectActions()
     connect(m_actions->undo, &QAction::triggered, m_editor, &LinkEditor::undo);
     connect(m_actions->redo, &QAction::triggered, m_editor, &LinkEditor::redo);
     connect(m_actions->find, &QAction::triggered, m_filterBar, &LinkFilterBar::open);
+    connect(m_actions->paste, &QAction::triggered, this, &TLinkForm::paste);
+    connect(m_actions->showKeys, &QAction::triggered, this, &TLinkForm::showKeys);
 }
 
 QString TLinkForm::readOnlyReason() const
@@ -163,11 +168,11 @@ void TLinkForm::showReadOnlyState()
         return;
     }
     if (!m_readOnlyLabel) {
-        m_readOnlyLabel = new QLabel(QStringLiteral("Read-only"), ui->Status);
+        m_readOnlyLabel = new QLabel(tr("Read-only"), ui->Status);
         m_readOnlyLabel->setObjectName(QStringLiteral("readOnlyLabel"));
         ui->Status->addPermanentWidget(m_readOnlyLabel);
     }
-    m_readOnlyLabel->setToolTip(reason);
+    m_readOnlyLabel->setToolTip(PlainToolTip(reason));
     m_readOnlyLabel->show();
 }
 
@@ -187,7 +192,9 @@ bool TLinkForm::lbLinksKeyDown(QKeyEvent *event)
         action->trigger();
         return true;
     }
-    return m_filterBar->handleKey(event);
+    if (m_filterBar->handleKey(event))
+        return true;
+    return m_selection->moveFromNothing(event);
 }
 
 void TLinkForm::lbLinksClick()
@@ -199,7 +206,7 @@ void TLinkForm::lbLinksClick()
         return;
     }
     ui->Status->showMessage(m_links->text(m_links->url(index)));
-    ui->btnJump->setToolTip(QStringLiteral("Click to visit ") + m_links->text(m_links->description(index)));
+    ui->btnJump->setToolTip(PlainToolTip(QStringLiteral("Click to visit ") + m_links->text(m_links->description(index))));
 }
 
 void TLinkForm::Image1DblClick()
@@ -214,22 +221,53 @@ void TLinkForm::Image1DblClick()
 
 void TLinkForm::jump()
 {
-    // A link that cannot be opened is said so while the dialog is still up.
-    const int row = itemIndex();
-    QString reason;
-    if (row >= 0 && UrlToOpen(m_links->url(row), &reason, m_links->encoding()).isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Tolvane"), reason);
+    // Nothing shown, nothing to jump to: the filter bar says so.
+    if (m_filter->rowCount() == 0 && !m_filter->filterText().isEmpty())
         return;
-    }
+    // After a deletion nothing is selected: the dialog closes, opening nothing.
+    // A link that cannot be opened is said so while the dialog stays up.
+    if (itemIndex() >= 0 && !openSelected())
+        return;
     done(QDialog::Accepted);
 }
 
 void TLinkForm::openKeepingDialog()
 {
-    const int row = itemIndex();
+    if (itemIndex() >= 0)
+        openSelected();
+}
+
+bool TLinkForm::openSelected()
+{
     QString error;
-    if (row >= 0 && !OpenLink(m_links->url(row), &error, m_links->encoding()))
-        QMessageBox::warning(this, QStringLiteral("Tolvane"), error);
+    if (OpenLink(m_links->url(itemIndex()), &error, m_links->encoding()))
+        return true;
+    ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Tolvane"), error);
+    return false;
+}
+
+void TLinkForm::paste()
+{
+    DroppedLink link;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !DroppedLinkFrom(mime, &link)) {
+        ShowPlainMessage(this, QMessageBox::Information, QStringLiteral("Tolvane"),
+                         tr("The clipboard holds no link to add. Copy a web address first, then press Ctrl+V."));
+        return;
+    }
+    m_editor->insertDropped(link, itemIndex());
+}
+
+void TLinkForm::bringIntoView(int row)
+{
+    // Added while a filter hides it: the filter goes, so the link is seen.
+    m_filterBar->reveal(row);
+    ui->lbLinks->scrollTo(m_filter->indexOfSourceRow(row));
+}
+
+void TLinkForm::showKeys()
+{
+    ShowPlainMessage(this, QMessageBox::Information, tr("Tolvane keys"), LinkActions::keysText());
 }
 
 void TLinkForm::copyUrl()

@@ -64,6 +64,10 @@ private:
     void connectActions();
     void jump();
     void openKeepingDialog();
+    bool openSelected();
+    void paste();
+    void bringIntoView(int row);
+    void showKeys();
     void copyUrl();
     void showContextMenu(const QPoint &position);
     void reloadChangedFile();

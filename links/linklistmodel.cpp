@@ -150,6 +150,12 @@ QVariant LinkListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         // As plain text: a description may look like markup.
         return Qt::convertFromPlainText(text(description(row)) + QLatin1Char('\n') + text(url(row)));
+    case Qt::AccessibleTextRole: {
+        // A screen reader says both; a row without a description, its URL.
+        const QString said = text(description(row)).trimmed();
+        const QString address = text(url(row));
+        return said.isEmpty() ? address : said + QStringLiteral(", ") + address;
+    }
     case FirstEntryRole:
         return row == 0;
     default:

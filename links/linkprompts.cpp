@@ -1,32 +1,63 @@
 #include "linkprompts.h"
 
+#include "plainmessage.h"
+
+#include <QCoreApplication>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// About this many characters of a long URL show at once.
+constexpr int VisibleCharacters = 60;
+
+// One prompt: its caption and prompt shown as they are (the caption may be
+// a typed URL), its field wide enough for a long URL yet on the screen.
+bool askOnce(QWidget *parent, const QString &caption, const QString &prompt, QString *value)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(*value);
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (auto *edit = dialog.findChild<QLineEdit *>()) {
+        const QScreen *screen = parent ? parent->screen() : dialog.screen();
+        const int wanted = edit->fontMetrics().averageCharWidth() * VisibleCharacters;
+        edit->setMinimumWidth(qMin(wanted, screen->availableGeometry().width() * 3 / 4));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *value = dialog.textValue();
+    return true;
+}
+
+} // namespace
 
 bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &prompt, QString *value,
                         const std::function<QString(const QString &)> &refusal)
 {
     for (;;) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, *value, &ok);
-        if (!ok)
+        if (!askOnce(parent, caption, prompt, value))
             return false;
-        *value = answer;
-        const QString why = refusal(answer);
+        const QString why = refusal(*value);
         if (why.isEmpty())
             return true;
-        QMessageBox::warning(parent, QStringLiteral("Tolvane"), why);
+        ShowPlainMessage(parent, QMessageBox::Warning, QStringLiteral("Tolvane"), why);
     }
 }
 
 bool ConfirmDuplicateLink(QWidget *parent, const QString &url, const QString &existingDescription)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("New Delphi Link"),
-                    QStringLiteral("\"%1\" is already in the list as \"%2\".").arg(url, existingDescription),
-                    QMessageBox::NoButton, parent);
-    QPushButton *goTo = box.addButton(QStringLiteral("Go to existing"), QMessageBox::RejectRole);
-    QPushButton *add = box.addButton(QStringLiteral("Add anyway"), QMessageBox::AcceptRole);
+    PlainMessageBox box(QMessageBox::Question, QStringLiteral("New Delphi Link"),
+                        QCoreApplication::translate("LinkPrompts", "\"%1\" is already in the list as \"%2\".").arg(url, existingDescription),
+                        QMessageBox::NoButton, parent);
+    QPushButton *goTo = box.addButton(QCoreApplication::translate("LinkPrompts", "Go to existing"), QMessageBox::RejectRole);
+    QPushButton *add = box.addButton(QCoreApplication::translate("LinkPrompts", "Add anyway"), QMessageBox::AcceptRole);
     box.setDefaultButton(goTo);
     box.setEscapeButton(goTo);
     box.exec();

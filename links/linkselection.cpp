@@ -3,6 +3,7 @@
 #include "linkfiltermodel.h"
 #include "linklistmodel.h"
 
+#include <QKeyEvent>
 #include <QListView>
 
 LinkSelection::LinkSelection(QListView *view, LinkFilterModel *filter, QObject *parent)
@@ -61,4 +62,35 @@ void LinkSelection::restore(const Entry &entry)
     select(found);
     if (entry.row >= 0 && row() < 0 && !m_quiet)
         Q_EMIT shown();
+}
+
+bool LinkSelection::moveFromNothing(const QKeyEvent *event)
+{
+    if (row() >= 0 || (event->modifiers() & ~Qt::KeypadModifier) || m_filter->rowCount() == 0)
+        return false;
+    const auto shownRow = [this](const QPoint &at, int otherwise) {
+        const QModelIndex index = m_view->indexAt(at);
+        return index.isValid() ? index.row() : otherwise;
+    };
+    const int last = m_filter->rowCount() - 1;
+    const int height = m_view->viewport()->height();
+    int to = -1;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = last;
+        break;
+    case Qt::Key_PageUp: // the first and the last row in view
+        to = shownRow(QPoint(1, 1), 0);
+        break;
+    case Qt::Key_PageDown:
+        to = shownRow(QPoint(1, height - 2), last);
+        break;
+    default:
+        return false;
+    }
+    show(m_filter->sourceRow(m_filter->index(to, 0)));
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class LinkFilterModel;
+class QKeyEvent;
 class QListView;
 
 // The selected entry of the links list, named by its row in the whole list
@@ -24,6 +25,9 @@ public:
     void select(int row);
     void show(int row);
     bool isShown(int row) const;
+    // Home, End, PageUp and PageDown select a row when none is selected
+    // (after a deletion); true when the key was one of them.
+    bool moveFromNothing(const QKeyEvent *event);
 
     // The selected entry by its bytes, to find it again after the list was
     // read anew.

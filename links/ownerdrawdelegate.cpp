@@ -39,11 +39,20 @@ void OwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QPalette::ColorGroup group = !option.state.testFlag(QStyle::State_Enabled) ? QPalette::Disabled
                                        : option.state.testFlag(QStyle::State_Active) ? QPalette::Normal
                                                                                      : QPalette::Inactive;
+    // A row without a description would show nothing: its URL stands in,
+    // dimmed, so the row is seen and can be told apart.
+    QString shown = index.data().toString();
+    const bool standIn = shown.trimmed().isEmpty();
+    if (standIn)
+        shown = index.data(LinkListModel::UrlRole).toString();
     const QRect textRect = option.rect.adjusted(1, 1, 0, 0);
-    const QString text = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    const QString text = QFontMetrics(font).elidedText(shown, Qt::ElideRight, textRect.width());
+    QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    if (standIn)
+        pen.setAlphaF(0.6);
     painter->save();
     painter->fillRect(option.rect, option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(pen);
     painter->setFont(font);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     painter->restore();

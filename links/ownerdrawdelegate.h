@@ -4,7 +4,8 @@
 
 // Draws the links list as the owner-drawn list box did: each description
 // one pixel in from the top left, the first entry bold (bold italic while
-// selected), nothing else. A description too long for the row ends in "…".
+// selected), nothing else. A description too long for the row ends in "…";
+// a row without one shows its URL, dimmed.
 // Row heights come from the fonts alone, measured once: the view asks for
 // every row, and a million rows must not each be laid out as text.
 class OwnerDrawDelegate : public QStyledItemDelegate

@@ -1,5 +1,6 @@
 #include "linkvalues.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -37,56 +38,91 @@ bool isAscii(std::string_view bytes)
     return true;
 }
 
+// The URL a trimmed value opens as, or an empty QUrl with why it is never
+// opened: the words Jump and the prompts share.
+QUrl parseForOpening(const QString &text, QString *why)
+{
+    if (text.startsWith(QLatin1Char('-'))) {
+        *why = QCoreApplication::translate("LinkValues", "a link must not start with \"-\".");
+        return {};
+    }
+    // A value that names its scheme is taken as it is; anything else as a
+    // browser's address bar would take it, which also knows "host:port".
+    static const QRegularExpression hierarchical(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QUrl url = hierarchical.match(text).hasMatch() ? QUrl(text, QUrl::TolerantMode) : QUrl::fromUserInput(text);
+    if (!url.isValid() || url.isEmpty()) {
+        *why = QCoreApplication::translate("LinkValues", "it is not a web address or a file that can be opened.");
+        return {};
+    }
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("javascript") || scheme == QLatin1String("data")) {
+        *why = QCoreApplication::translate("LinkValues",
+                                           "javascript: and data: links are not opened from this list, as they run "
+                                           "a script or carry a page of their own.");
+        return {};
+    }
+    return url;
+}
+
+bool neverOpened(const QString &text, QString *why)
+{
+    // Only what no link should be; a value that is merely no URL yet stays
+    // the user's to keep, as it always was.
+    return parseForOpening(text, why).isEmpty()
+           && (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
+               || text.startsWith(QLatin1String("data:"), Qt::CaseInsensitive));
+}
+
 } // namespace
 
 QString UrlRefusal(const QString &url, LinkEncoding encoding)
 {
     if (hasLineBreak(url))
-        return QStringLiteral("A URL cannot contain a line break: the links file holds one link per line.");
+        return QCoreApplication::translate("LinkValues",
+                                           "A URL cannot contain a line break: the links file holds one link per line.");
+    QString why;
+    if (neverOpened(url.trimmed(), &why))
+        return QCoreApplication::translate("LinkValues", "\"%1\" cannot be added: %2").arg(url.trimmed(), why);
     return encodingRefusal(url, encoding);
 }
 
 QString DescriptionRefusal(const QString &description, LinkEncoding encoding)
 {
     if (hasLineBreak(description))
-        return QStringLiteral("A description cannot contain a line break: the links file holds one link per line.");
+        return QCoreApplication::translate(
+            "LinkValues", "A description cannot contain a line break: the links file holds one link per line.");
     if (description.contains(QLatin1Char('|')))
-        return QStringLiteral("A description cannot contain \"|\": the links file uses it to separate the "
-                              "description from the URL.");
+        return QCoreApplication::translate("LinkValues",
+                                           "A description cannot contain \"|\": the links file uses it to separate "
+                                           "the description from the URL.");
     return encodingRefusal(description, encoding);
 }
 
 QString FirstEntryIsFixed()
 {
-    return QStringLiteral("The first link cannot be edited, just as it cannot be deleted: it is put back at the top "
-                          "of the list whenever the list is read.");
+    return QCoreApplication::translate("LinkValues",
+                                       "The first link cannot be edited, just as it cannot be deleted: it is put "
+                                       "back at the top of the list whenever the list is read.");
+}
+
+QString FirstEntryIsKept()
+{
+    return QCoreApplication::translate("LinkValues",
+                                       "The first link cannot be deleted: it is put back at the top of the list "
+                                       "whenever the list is read.");
 }
 
 QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding)
 {
     const QString text = DecodeLinkText(value, encoding).trimmed();
-    const auto refuse = [&](const QString &why) {
-        *reason = QStringLiteral("\"%1\" was not opened: %2").arg(text, why);
-        return QUrl();
-    };
-
     if (text.isEmpty()) {
-        *reason = QStringLiteral("This link has no URL.");
+        *reason = QCoreApplication::translate("LinkValues", "This link has no URL.");
         return {};
     }
-    if (text.startsWith(QLatin1Char('-')))
-        return refuse(QStringLiteral("a link must not start with \"-\"."));
-
-    // A value that names its scheme is taken as it is; anything else as a
-    // browser's address bar would take it, which also knows "host:port".
-    static const QRegularExpression hierarchical(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    const QUrl url = hierarchical.match(text).hasMatch() ? QUrl(text, QUrl::TolerantMode) : QUrl::fromUserInput(text);
-    if (!url.isValid() || url.isEmpty())
-        return refuse(QStringLiteral("it is not a web address or a file that can be opened."));
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("javascript") || scheme == QLatin1String("data"))
-        return refuse(QStringLiteral("javascript: and data: links are not opened from this list, as they run "
-                                     "a script or carry a page of their own."));
+    QString why;
+    const QUrl url = parseForOpening(text, &why);
+    if (url.isEmpty())
+        *reason = QCoreApplication::translate("LinkValues", "\"%1\" was not opened: %2").arg(text, why);
     return url;
 }
 

@@ -12,12 +12,14 @@
 // prompts and the terminal command refuse the same values the same way.
 
 // Why a typed URL or description cannot be stored in a file in `encoding`,
-// or an empty string when it can.
+// or an empty string when it can. A URL that Jump would never open (a
+// leading "-", javascript: and data:) is refused with Jump's words.
 QString UrlRefusal(const QString &url, LinkEncoding encoding);
 QString DescriptionRefusal(const QString &description, LinkEncoding encoding);
 
-// Why entry 0 cannot be edited.
+// Why entry 0 cannot be edited, and why it cannot be deleted.
 QString FirstEntryIsFixed();
+QString FirstEntryIsKept();
 
 // The URL that a link's value may be opened as, or an empty QUrl with the
 // reason in plain words. A value without a scheme ("example.com") is taken

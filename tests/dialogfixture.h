@@ -1,15 +1,15 @@
 #pragma once
 
 // What the links dialog suites share: a links file of their own in a
-// temporary folder for each test, the desktop's URL handler replaced by a
-// recorder, and ways to reach the dialog's widgets by their names.
+// temporary folder for each test, the desktop's opener replaced by one that
+// notes what it opens, and ways to reach the dialog's widgets by their names.
 
 #include "linkdialog.h"
 #include "linkfilename.h"
 #include "linkfiles.h"
 #include "linkform.h"
 
-#include <QDesktopServices>
+#include <QFile>
 #include <QListView>
 #include <QPushButton>
 #include <QStatusBar>
@@ -58,24 +58,55 @@ inline void clickRow(QWidget *form, int row, Qt::MouseButton button = Qt::LeftBu
     QTest::mouseClick(listOf(form)->viewport(), button, {}, rowCenter(form, row));
 }
 
-// Stands in for the desktop's default handler.
-class UrlRecorder : public QObject
+// Stands in for the desktop's opener: an xdg-open put first on PATH that
+// notes each link it opens, or fails as xdg-open does when no program is set
+// up for a link (exit status 3, a message on stderr).
+class FakeOpener
 {
-    Q_OBJECT
-
 public:
-    QList<QUrl> opened;
+    bool install()
+    {
+        if (!m_dir.isValid())
+            return false;
+        QFile script(m_dir.filePath(QStringLiteral("xdg-open")));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("#!/bin/sh\n"
+                     "cd \"$(dirname \"$0\")\"\n"
+                     "if [ -e fail ]; then\n"
+                     "  echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                     "  exit 3\n"
+                     "fi\n"
+                     "printf '%s\\n' \"$1\" >> opened\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + qgetenv("PATH"));
+        return true;
+    }
+
+    void reset()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("opened")));
+        QFile::remove(m_dir.filePath(QStringLiteral("fail")));
+    }
+
+    // From now on no link opens.
+    void failFromNow()
+    {
+        QFile fail(m_dir.filePath(QStringLiteral("fail")));
+        QVERIFY(fail.open(QIODevice::WriteOnly));
+    }
 
     QStringList urls() const
     {
-        QStringList list;
-        for (const QUrl &url : opened)
-            list.append(url.toString());
-        return list;
+        QFile log(m_dir.filePath(QStringLiteral("opened")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
+private:
+    QTemporaryDir m_dir;
 };
 
 // Call from the suite's initTestCase, init and cleanupTestCase.
@@ -85,22 +116,19 @@ public:
     void initTestCase()
     {
         LinkDialogInitialization();
-        for (const char *scheme : {"http", "https", "file", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        QVERIFY(opener.install());
     }
 
     void cleanupTestCase()
     {
         LinkDialogFinalization();
-        for (const char *scheme : {"http", "https", "file", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
 
     bool init()
     {
         dir = std::make_unique<QTemporaryDir>();
         LinkFileName = dir->filePath(QStringLiteral("VdTolvane.dat"));
-        recorder.opened.clear();
+        opener.reset();
         return dir->isValid();
     }
 
@@ -117,5 +145,5 @@ public:
     }
 
     std::unique_ptr<QTemporaryDir> dir;
-    UrlRecorder recorder;
+    FakeOpener opener;
 };

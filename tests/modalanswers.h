@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,6 +26,8 @@ struct ModalSeen
     QString label;   // an input's prompt or a message's text
     QString value;   // an input's value as it opened
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool plain = false; // every label shows its text as plain text
+    int width = 0;      // an input's field, in pixels
 };
 
 class ModalAnswers : public QObject
@@ -101,11 +104,15 @@ private:
 
     static ModalSeen describe(QWidget *modal)
     {
-        ModalSeen s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}, {}};
+        ModalSeen s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}, {}, true, 0};
+        for (const QLabel *label : modal->findChildren<QLabel *>())
+            s.plain = s.plain && (label->text().isEmpty() || label->textFormat() == Qt::PlainText);
         if (auto *input = qobject_cast<QInputDialog *>(modal)) {
             s.kind = QStringLiteral("input");
             s.label = input->labelText();
             s.value = input->textValue();
+            if (const auto *edit = input->findChild<QLineEdit *>())
+                s.width = edit->width();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             s.kind = QStringLiteral("message");
             s.label = box->text();

@@ -1,7 +1,9 @@
-// The Debian packages that scripts/package writes into dist/: what they
-// hold, what they depend on, that lintian finds no error, and that the host
-// extracted from its package runs from there with its package found.
+// The Debian package this build makes (CTest has CPack write it first): what
+// it holds, what it depends on, that lintian finds no error, that the host
+// extracted from its package runs from there with its package found, and
+// that the menu entry, the manual and the README tell a user what they need.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +11,14 @@
 namespace {
 
 const QString Dist = QStringLiteral(DIST_DIR);
+// The package this build makes; the other build checks the other.
+const QString Tested = QStringLiteral(DEB_NAME);
+const QString Host = QStringLiteral("tolvane");
+
+bool tested(const QString &package)
+{
+    return package == Tested;
+}
 
 struct Run
 {
@@ -52,14 +62,43 @@ private Q_SLOTS:
     void lintianFindsNoError_data();
     void lintianFindsNoError();
     void extractedHostListsItsPackage();
+    void menuEntryOpensTheLinksDialog();
+    void manualListsTheKeys();
+    void readmeIsShipped();
+
+private:
+    // The host's package unpacked into m_root, or false.
+    bool extractHost();
+    QTemporaryDir m_root;
+    bool m_extracted = false;
 };
+
+bool TestDebPackage::extractHost()
+{
+    if (m_extracted)
+        return true;
+    const QString deb = debFile(Host);
+    m_extracted = !deb.isEmpty() && m_root.isValid()
+                  && run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, m_root.path()}).exitCode == 0;
+    return m_extracted;
+}
 
 void TestDebPackage::contents_data()
 {
     QTest::addColumn<QString>("package");
     QTest::addColumn<QStringList>("files");
+    const QStringList readme{QStringLiteral("README.md"), QStringLiteral("docs/context-menu.png"),
+                             QStringLiteral("docs/dialog.png"), QStringLiteral("docs/filter.png"),
+                             QStringLiteral("docs/kate-dialog.png")};
+    const auto docs = [&readme](const QString &package) {
+        QStringList files;
+        for (const QString &file : readme)
+            files.append(QStringLiteral("./usr/share/doc/%1/%2").arg(package, file));
+        return files;
+    };
+    if (tested(Host))
     QTest::newRow("host") << QStringLiteral("tolvane")
-                          << QStringList{QStringLiteral("./usr/bin/tolvane-host"),
+                          << docs(Host) + QStringList{QStringLiteral("./usr/bin/tolvane-host"),
                                          QStringLiteral("./usr/lib/tolvane/libhostrt.so"),
                                          QStringLiteral("./usr/lib/tolvane/packages/VdLinksExpert.so"),
                                          QStringLiteral("./usr/share/applications/tolvane-host.desktop"),
@@ -67,9 +106,10 @@ void TestDebPackage::contents_data()
                                          QStringLiteral("./usr/share/man/man1/tolvane-host.1.gz"),
                                          QStringLiteral("./usr/share/doc/tolvane/copyright"),
                                          QStringLiteral("./usr/share/doc/tolvane/changelog.gz")};
+    if (tested(QStringLiteral("tolvane-ktexteditor-plugin")))
     QTest::newRow("editor plugin")
         << QStringLiteral("tolvane-ktexteditor-plugin")
-        << QStringList{QStringLiteral("./usr/lib/x86_64-linux-gnu/qt5/plugins/ktexteditor/tolvaneplugin.so"),
+        << docs(QStringLiteral("tolvane-ktexteditor-plugin")) + QStringList{QStringLiteral("./usr/lib/x86_64-linux-gnu/qt5/plugins/ktexteditor/tolvaneplugin.so"),
                        QStringLiteral("./usr/share/doc/tolvane-ktexteditor-plugin/copyright"),
                        QStringLiteral("./usr/share/doc/tolvane-ktexteditor-plugin/changelog.gz")};
 }
@@ -79,7 +119,7 @@ void TestDebPackage::contents()
     QFETCH(QString, package);
     QFETCH(QStringList, files);
     const QString deb = debFile(package);
-    QVERIFY2(!deb.isEmpty(), qPrintable(QStringLiteral("no %1 package in %2: run scripts/package").arg(package, Dist)));
+    QVERIFY2(!deb.isEmpty(), qPrintable(QStringLiteral("no %1 package in %2").arg(package, Dist)));
 
     const Run r = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
     QCOMPARE(r.exitCode, 0);
@@ -99,9 +139,11 @@ void TestDebPackage::dependencies_data()
     QTest::addColumn<QStringList>("needed");
     // Computed from the binaries, and what they cannot show: Qt's platform
     // plugins and xdg-open, which opens the links.
+    if (tested(Host))
     QTest::newRow("host") << QStringLiteral("tolvane")
                           << QStringList{QStringLiteral("libqt6widgets6"), QStringLiteral("libc6"),
                                          QStringLiteral("qt6-qpa-plugins"), QStringLiteral("xdg-utils")};
+    if (tested(QStringLiteral("tolvane-ktexteditor-plugin")))
     QTest::newRow("editor plugin") << QStringLiteral("tolvane-ktexteditor-plugin")
                                    << QStringList{QStringLiteral("libkf5texteditor5"), QStringLiteral("libqt5widgets5"),
                                                   QStringLiteral("xdg-utils")};
@@ -125,8 +167,7 @@ void TestDebPackage::dependencies()
 void TestDebPackage::lintianFindsNoError_data()
 {
     QTest::addColumn<QString>("package");
-    QTest::newRow("host") << QStringLiteral("tolvane");
-    QTest::newRow("editor plugin") << QStringLiteral("tolvane-ktexteditor-plugin");
+    QTest::newRow(qPrintable(Tested)) << Tested;
 }
 
 void TestDebPackage::lintianFindsNoError()
@@ -141,11 +182,10 @@ void TestDebPackage::lintianFindsNoError()
 
 void TestDebPackage::extractedHostListsItsPackage()
 {
-    const QString deb = debFile(QStringLiteral("tolvane"));
-    QVERIFY(!deb.isEmpty());
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+    if (!tested(Host))
+        QSKIP("the host's package is made by the Qt 6 build");
+    QVERIFY(extractHost());
+    const QTemporaryDir &root = m_root;
 
     // Stripped, and found from the executable: no build folder involved.
     const Run file = run(QStringLiteral("file"), {QStringLiteral("-b"), root.filePath(QStringLiteral("usr/bin/tolvane-host"))});
@@ -160,6 +200,56 @@ void TestDebPackage::extractedHostListsItsPackage()
     QVERIFY2(r.out.startsWith(QStringLiteral("Package %1\n").arg(package)), qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains(QLatin1String("Expert VandrellTolvane.Expert\n")), qPrintable(r.out));
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+}
+
+void TestDebPackage::menuEntryOpensTheLinksDialog()
+{
+    if (!tested(Host))
+        QSKIP("the host's package is made by the Qt 6 build");
+    QVERIFY(extractHost());
+    QFile entry(m_root.filePath(QStringLiteral("usr/share/applications/tolvane-host.desktop")));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+    // The links dialog itself; the host's window as the entry's action.
+    const qsizetype action = lines.indexOf(QStringLiteral("[Desktop Action host]"));
+    const qsizetype dialog = lines.indexOf(QStringLiteral("Exec=tolvane-host --execute VandrellTolvane.Expert"));
+    QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    QVERIFY(dialog > 0 && action > dialog);
+    QVERIFY(lines.indexOf(QStringLiteral("Name=Tolvane")) < action);
+    QVERIFY(lines.contains(QStringLiteral("Actions=host;")));
+    QVERIFY(lines.indexOf(QStringLiteral("Exec=tolvane-host")) > action);
+}
+
+void TestDebPackage::manualListsTheKeys()
+{
+    if (!tested(Host))
+        QSKIP("the host's package is made by the Qt 6 build");
+    QVERIFY(extractHost());
+    const Run man = run(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-P"), QStringLiteral("cat"),
+                                                m_root.filePath(QStringLiteral("usr/share/man/man1/tolvane-host.1.gz"))});
+    QCOMPARE(man.exitCode, 0);
+    const qsizetype keys = man.out.indexOf(QLatin1String("\nKEYS\n"));
+    QVERIFY2(keys > 0, qPrintable(man.out));
+    const QString section = man.out.mid(keys, man.out.indexOf(QLatin1String("\nEXIT STATUS\n")) - keys);
+    for (const char *name : {"Enter", "Shift+Enter", "Escape", "Insert", "Ctrl+V", "Delete", "F2", "F3", "Alt+Up",
+                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Home", "Shift+F10", "F1"})
+        QVERIFY2(section.contains(QLatin1String(name)), name);
+}
+
+void TestDebPackage::readmeIsShipped()
+{
+    const QString deb = debFile(Tested);
+    QVERIFY(!deb.isEmpty());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+    QFile readme(root.filePath(QStringLiteral("usr/share/doc/%1/README.md").arg(Tested)));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    QVERIFY(text.contains(QLatin1String("\n## Keys\n")));
+    // Its pictures are there, where it points.
+    QVERIFY(text.contains(QLatin1String("](docs/dialog.png)")));
+    QVERIFY(QFile::exists(root.filePath(QStringLiteral("usr/share/doc/%1/docs/dialog.png").arg(Tested))));
 }
 
 QTEST_GUILESS_MAIN(TestDebPackage)

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void executeUnknownId_data();
     void executeUnknownId();
     void executeWithoutDisplay();
+    void windowWithoutDisplay_data();
+    void windowWithoutDisplay();
     void executeRunsOnceThenExits();
     void executeReportsFailure_data();
     void executeReportsFailure();
@@ -249,6 +251,38 @@ void TestHostCommandLine::executeWithoutDisplay()
     QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(),
              QStringLiteral("tolvane-host: the expert \"VandrellTolvane.Expert\" needs a display to run; none is set "
                             "(DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)"));
+}
+
+void TestHostCommandLine::windowWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("none set") << QString() << QStringLiteral("none is set");
+    // No X server answers there.
+    QTest::newRow("display that does not answer") << QStringLiteral(":917")
+                                                  << QStringLiteral("the display could not be reached");
+}
+
+void TestHostCommandLine::windowWithoutDisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, why);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(Host, {QStringLiteral("--package"), RealPackage});
+    QVERIFY(process.waitForFinished(60000));
+    // Exits, not aborts.
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed().split(QLatin1Char('\n')).last();
+    QVERIFY2(said.startsWith(QLatin1String("tolvane-host: the host's window needs a display")) && said.contains(why)
+                 && said.contains(QLatin1String("--list")),
+             qPrintable(said));
 }
 
 void TestHostCommandLine::executeRunsOnceThenExits()

@@ -130,6 +130,10 @@ private Q_SLOTS:
     void dropOfOtherDataIsRefused();
     void dropOfKnownUrlAsksFirst();
 
+    void pasteAddsClipboardLink_data();
+    void pasteAddsClipboardLink();
+    void f1ShowsTheKeys();
+
     void longDescriptionEndsInEllipsis();
     void rowTooltipShowsDescriptionAndUrl();
     void noHorizontalScrollBarOverLastRow();
@@ -222,8 +226,9 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
                                    with("Copy URL", QKeySequence(QStringLiteral("Ctrl+C"))), with("Edit description", Qt::Key_F2),
                                    with("Edit URL", Qt::Key_F3), with("Move up", QKeySequence(QStringLiteral("Alt+Up"))),
                                    with("Move down", QKeySequence(QStringLiteral("Alt+Down"))), with("Insert", Qt::Key_Insert),
+                                   with("Paste link", QKeySequence(QStringLiteral("Ctrl+V"))),
                                    with("Delete", Qt::Key_Delete), with("Undo", QKeySequence(QStringLiteral("Ctrl+Z"))),
-                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z")))}));
+                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))), with("Keys", Qt::Key_F1)}));
     // At the entry it is about.
     const QRect row = listOf(form.get())->visualRect(listOf(form.get())->model()->index(2, 0));
     QVERIFY(QRect(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(shownAt));
@@ -240,16 +245,19 @@ void TestLinkCommands::contextMenuEnablesWhatApplies_data()
                   copy = QStringLiteral("Copy URL"), editDescription = QStringLiteral("Edit description"),
                   editUrl = QStringLiteral("Edit URL"), up = QStringLiteral("Move up"),
                   down = QStringLiteral("Move down"), insert = QStringLiteral("Insert"),
-                  remove = QStringLiteral("Delete"), undo = QStringLiteral("Undo"), redo = QStringLiteral("Redo");
-    QTest::newRow("nothing selected") << -1 << false << QStringList{insert};
-    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert};
+                  remove = QStringLiteral("Delete"), undo = QStringLiteral("Undo"), redo = QStringLiteral("Redo"),
+                  paste = QStringLiteral("Paste link"), keys = QStringLiteral("Keys");
+    QTest::newRow("nothing selected") << -1 << false << QStringList{insert, paste, keys};
+    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert, paste, keys};
     QTest::newRow("second entry") << 1 << false
-                                  << QStringList{jump, open, copy, editDescription, editUrl, down, insert, remove};
+                                  << QStringList{jump, open, copy, editDescription, editUrl, down, insert, paste,
+                                                 remove, keys};
     QTest::newRow("last entry") << 3 << false
-                                << QStringList{jump, open, copy, editDescription, editUrl, up, insert, remove};
+                                << QStringList{jump, open, copy, editDescription, editUrl, up, insert, paste, remove,
+                                               keys};
     QTest::newRow("after a change") << 2 << true
                                     << QStringList{jump, open, copy, editDescription, editUrl, up, down, insert,
-                                                   remove, undo};
+                                                   paste, remove, undo, keys};
     Q_UNUSED(redo);
 }
 
@@ -337,7 +345,7 @@ void TestLinkCommands::openKeepsDialogOpen()
                 withContextMenu([&] { key(form, Qt::Key_Menu); },
                                 [](QMenu *menu) { choose(menu, QStringLiteral("Open and keep the dialog open")); });
         }
-        QTRY_COMPARE(m_fixture.recorder.opened.size(), 2);
+        QTRY_COMPARE(m_fixture.opener.urls().size(), 2);
         QVERIFY(form->isVisible());
         QCOMPARE(form->itemIndex(), 3);
         QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
@@ -346,7 +354,7 @@ void TestLinkCommands::openKeepsDialogOpen()
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(m_fixture.recorder.urls(),
+    QCOMPARE(m_fixture.opener.urls(),
              (QStringList{QStringLiteral("http://one.example/"), QStringLiteral("http://three.example/")}));
 }
 
@@ -364,7 +372,7 @@ void TestLinkCommands::openRefusalIsShown()
     QVERIFY2(answers.seen.value(0).label.contains(QLatin1String("javascript: and data: links are not opened")),
              qPrintable(answers.seen.value(0).label));
     QVERIFY(form->isVisible());
-    QVERIFY(m_fixture.recorder.opened.isEmpty());
+    QVERIFY(m_fixture.opener.urls().isEmpty());
 }
 
 void TestLinkCommands::dropInsertsBelowEntry_data()
@@ -454,6 +462,92 @@ void TestLinkCommands::dropOfKnownUrlAsksFirst()
     QVERIFY2(answers.seen.value(0).label.contains(QLatin1String("\"Three\"")), qPrintable(answers.seen.value(0).label));
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
     QCOMPARE(form->itemIndex(), 3);
+}
+
+void TestLinkCommands::pasteAddsClipboardLink_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<QStringList>("answers"); // typed, or "ok"/"escape"/"enter"
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("told"); // in the first message, if one
+    const QByteArray one = anchor() + "\r\nOne|http://one.example/\r\n";
+    const QByteArray rest = "Two|http://two.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("below the selection") << QStringLiteral(" https://pasted.example/a ") << 1
+                                         << QStringList{QStringLiteral("Pasted")}
+                                         << one + "Pasted|https://pasted.example/a\r\n" + rest << QString();
+    QTest::newRow("nothing selected: at the end") << QStringLiteral("www.pasted.example") << -1
+                                                  << QStringList{QStringLiteral("End")}
+                                                  << ThreeLinks + "End|www.pasted.example\r\n" << QString();
+    QTest::newRow("description cancelled") << QStringLiteral("http://pasted.example/") << 1
+                                           << QStringList{QStringLiteral("escape")} << ThreeLinks << QString();
+    QTest::newRow("javascript refused") << QStringLiteral("javascript:alert(1)") << 1
+                                        << QStringList{QStringLiteral("ok")} << ThreeLinks
+                                        << QStringLiteral("javascript: and data: links are not opened");
+    QTest::newRow("known URL: go to existing") << QStringLiteral("http://three.example/") << 1
+                                               << QStringList{QStringLiteral("enter")} << ThreeLinks
+                                               << QStringLiteral("already in the list as \"Three\"");
+    QTest::newRow("no link on the clipboard") << QStringLiteral("just words") << 1
+                                              << QStringList{QStringLiteral("ok")} << ThreeLinks
+                                              << QStringLiteral("no link");
+}
+
+void TestLinkCommands::pasteAddsClipboardLink()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(int, selected);
+    QFETCH(QStringList, answers);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, told);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    if (selected < 0)
+        listOf(form.get())->selectionModel()->clear();
+    else
+        clickRow(form.get(), selected);
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    ModalAnswers modal;
+    for (const QString &answer : std::as_const(answers)) {
+        if (answer == QLatin1String("ok"))
+            modal.then(ModalAnswers::press(QMessageBox::Ok));
+        else if (answer == QLatin1String("escape"))
+            modal.then(ModalAnswers::escape());
+        else if (answer == QLatin1String("enter"))
+            modal.then([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
+        else
+            modal.then(ModalAnswers::type(answer));
+    }
+    key(form.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(modal.allAnswered());
+    QCOMPARE(modal.unexpected, 0);
+    QCOMPARE(readAll(LinkFileName), expected);
+    if (!told.isEmpty())
+        QVERIFY2(modal.seen.value(0).label.contains(told), qPrintable(modal.seen.value(0).label));
+    else
+        QCOMPARE(modal.seen.value(0).label, QStringLiteral("Enter description"));
+    // The clipboard is read, never changed.
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+void TestLinkCommands::f1ShowsTheKeys()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    key(form.get(), Qt::Key_F1);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.seen.value(0).icon, QMessageBox::Information);
+    const QString keys = answers.seen.value(0).label;
+    // Every key the context menu shows, and those it cannot.
+    for (const char *name : {"Enter", "Shift+Enter", "Escape", "Insert", "Ctrl+V", "Delete", "F2", "F3", "Alt+Up",
+                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Home", "End", "Shift+F10", "F1"})
+        QVERIFY2(keys.contains(QLatin1String(name)), name);
+    QVERIFY(form->isVisible());
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
 void TestLinkCommands::longDescriptionEndsInEllipsis()

@@ -51,6 +51,10 @@ private Q_SLOTS:
     void deleteAsksAndRemoves();
     void deleteCancelledKeepsEntry();
     void firstEntryIsNeverDeleted();
+    void pageKeysSelectFromNothing_data();
+    void pageKeysSelectFromNothing();
+    void refusesLinksThatWouldNeverOpen_data();
+    void refusesLinksThatWouldNeverOpen();
 
     void closingOpensSelectedUrlOnlyOnJump_data();
     void closingOpensSelectedUrlOnlyOnJump();
@@ -62,7 +66,9 @@ private Q_SLOTS:
     void refusedUrlIsReportedWhileDialogIsOpen();
     void urlWithoutSchemeOpensAsWebAddress_data();
     void urlWithoutSchemeOpensAsWebAddress();
-    void desktopFailureIsReported();
+    void failedOpenIsReportedAndDialogStays_data();
+    void failedOpenIsReportedAndDialogStays();
+    void missingOpenerIsReported();
 
     void loadFailureShowsMessageAndNoDialog_data();
     void loadFailureShowsMessageAndNoDialog();
@@ -74,7 +80,7 @@ private Q_SLOTS:
 
 private:
     static std::unique_ptr<TLinkForm> shownForm() { return DialogFixture::shownForm(); }
-    QStringList openedUrls() const { return m_fixture.recorder.urls(); }
+    QStringList openedUrls() const { return m_fixture.opener.urls(); }
 
     DialogFixture m_fixture;
 };
@@ -577,11 +583,101 @@ void TestLinkDialog::firstEntryIsNeverDeleted()
     auto form = shownForm();
     QVERIFY(form);
     QCOMPARE(form->itemIndex(), 0);
+    // Not asked about, but told why, as F2 and F3 tell.
     ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
     QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
-    QTest::qWait(50);
-    QVERIFY(answers.seen.isEmpty());
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Information);
+    QVERIFY2(answers.seen[0].label.contains(QLatin1String("first link cannot be deleted")),
+             qPrintable(answers.seen[0].label));
     QCOMPARE(form->linkCount(), 4);
+    QCOMPARE(form->itemIndex(), 0);
+    QCOMPARE(readAll(LinkFileName), ThreeLinks);
+}
+
+void TestLinkDialog::pageKeysSelectFromNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selected");
+    // 30 links; after deleting the third, nothing is selected and the list
+    // still shows its top rows.
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << 29;
+    QTest::newRow("PageUp: the first row in view") << int(Qt::Key_PageUp) << 0;
+    QTest::newRow("PageDown: the last row in view") << int(Qt::Key_PageDown) << -2;
+}
+
+void TestLinkDialog::pageKeysSelectFromNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, selected);
+    QByteArray file = anchor() + "\r\n";
+    for (int i = 1; i <= 30; ++i)
+        file += "Link " + QByteArray::number(i) + "|http://" + QByteArray::number(i) + ".example/\r\n";
+    QVERIFY(writeAll(LinkFileName, file));
+    auto form = shownForm();
+    QVERIFY(form);
+    QListView *view = listOf(form.get());
+    clickRow(form.get(), 3);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(form->itemIndex(), -1);
+
+    if (selected == -2) { // the last row wholly in view
+        const QModelIndex bottom = view->indexAt(QPoint(1, view->viewport()->height() - 2));
+        selected = bottom.isValid() ? bottom.row() : 29;
+        QVERIFY(selected > 3);
+    }
+    QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(form->itemIndex(), selected);
+    QCOMPARE(statusText(form.get()), QString::fromUtf8(form->url(selected).data(), qsizetype(form->url(selected).size())));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+}
+
+void TestLinkDialog::refusesLinksThatWouldNeverOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    const QString script = QStringLiteral("javascript: and data: links are not opened");
+    const QString option = QStringLiteral("a link must not start with \"-\"");
+    QTest::newRow("Insert: javascript") << int(Qt::Key_Insert) << QStringLiteral("javascript:alert(1)") << script;
+    QTest::newRow("Insert: JavaScript, blanks") << int(Qt::Key_Insert) << QStringLiteral(" JavaScript:void(0)") << script;
+    QTest::newRow("Insert: data") << int(Qt::Key_Insert) << QStringLiteral("data:text/html,<b>hi</b>") << script;
+    QTest::newRow("Insert: option") << int(Qt::Key_Insert) << QStringLiteral("--version") << option;
+    QTest::newRow("F3: javascript") << int(Qt::Key_F3) << QStringLiteral("javascript:alert(1)") << script;
+    QTest::newRow("F3: option") << int(Qt::Key_F3) << QStringLiteral("-x") << option;
+}
+
+void TestLinkDialog::refusesLinksThatWouldNeverOpen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::paste(url)).then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::escape());
+    QTest::keyClick(listOf(form.get()), Qt::Key(key));
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 3);
+    // Jump's own words, naming the value.
+    QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
+    QVERIFY2(answers.seen[1].label.contains(reason) && answers.seen[1].label.contains(url.trimmed()),
+             qPrintable(answers.seen[1].label));
+    // The same prompt again, with what was typed.
+    QCOMPARE(answers.seen[2].kind, QStringLiteral("input"));
+    QCOMPARE(answers.seen[2].title, answers.seen[0].title);
+    QCOMPARE(answers.seen[2].value, url);
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
 
@@ -776,24 +872,69 @@ void TestLinkDialog::urlWithoutSchemeOpensAsWebAddress()
     QCOMPARE(openedUrls(), QStringList{opened});
 }
 
-void TestLinkDialog::desktopFailureIsReported()
+void TestLinkDialog::failedOpenIsReportedAndDialogStays_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Jump") << QStringLiteral("jump");
+    QTest::newRow("Enter") << QStringLiteral("enter");
+    QTest::newRow("Shift+Enter") << QStringLiteral("shift+enter");
+}
+
+void TestLinkDialog::failedOpenIsReportedAndDialogStays()
+{
+    // The opener finds no program for the link and exits non-zero.
+    QFETCH(QString, how);
     QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOdd|nohandler:thing\r\n"));
+    m_fixture.opener.failFromNow();
+    bool stillOpen = false;
     ModalAnswers answers;
     answers
-        .then([](QWidget *form) {
+        .then([&how](QWidget *form) {
             clickRow(form, 1);
-            QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+            if (how == QLatin1String("jump"))
+                QTest::mouseClick(button(form, "btnJump"), Qt::LeftButton);
+            else
+                QTest::keyClick(listOf(form), Qt::Key_Return,
+                                how == QLatin1String("enter") ? Qt::NoModifier : Qt::ShiftModifier);
         })
-        .then(ModalAnswers::press(QMessageBox::Ok));
+        .then(ModalAnswers::press(QMessageBox::Ok))
+        .then([&stillOpen](QWidget *form) {
+            stillOpen = form->isVisible() && qobject_cast<TLinkForm *>(form);
+            QTest::mouseClick(button(form, "btnCancel"), Qt::LeftButton);
+        });
     DisplayLinkDialog();
 
     QVERIFY(answers.allAnswered());
-    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 3);
     QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
-    QVERIFY2(answers.seen[1].label.contains(QLatin1String("could not be opened")), qPrintable(answers.seen[1].label));
-    QVERIFY2(answers.seen[1].label.contains(QLatin1String("nohandler:thing")), qPrintable(answers.seen[1].label));
+    const QString said = answers.seen[1].label;
+    QVERIFY2(said.contains(QLatin1String("\"nohandler:thing\" could not be opened")), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("no program on this computer")), qPrintable(said));
+    // What the opener said comes along, for whoever can fix it.
+    QVERIFY2(said.contains(QLatin1String("no method available")), qPrintable(said));
+    QVERIFY(stillOpen);
     QVERIFY(openedUrls().isEmpty());
+}
+
+void TestLinkDialog::missingOpenerIsReported()
+{
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 1);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_fixture.dir->path()));
+    ModalAnswers answers;
+    answers.then(ModalAnswers::press(QMessageBox::Ok));
+    QTest::mouseClick(button(form.get(), "btnJump"), Qt::LeftButton);
+    qputenv("PATH", path);
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(answers.seen.value(0).label.contains(QLatin1String("\"http://one.example/\" could not be opened"))
+                 && answers.seen.value(0).label.contains(QLatin1String("xdg-open")),
+             qPrintable(answers.seen.value(0).label));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->result(), 0);
 }
 
 void TestLinkDialog::loadFailureShowsMessageAndNoDialog_data()

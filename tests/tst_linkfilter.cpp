@@ -2,7 +2,10 @@
 #include "dialogfixture.h"
 #include "modalanswers.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
 
 namespace {
 
@@ -47,6 +50,10 @@ private Q_SLOTS:
     void escapeClearsFilterThenCloses();
     void ctrlFShowsEmptyFilter();
     void narrowingAgreesWithFullSearch();
+    void everyRowScrollsClearOfTheBar();
+    void enterWithNothingShownDoesNothing();
+    void addedLinkIsShownDespiteFilter_data();
+    void addedLinkIsShownDespiteFilter();
 
 private:
     DialogFixture m_fixture;
@@ -170,7 +177,7 @@ void TestLinkFilter::keysActOnShownEntries()
                            QStringLiteral("http://one.example/"), QStringLiteral("http://two.example/"),
                            QStringLiteral("http://three.example/"), QStringLiteral("http://cafe.example/"),
                            QStringLiteral("http://search.example/?q=ONE")};
-    QCOMPARE(m_fixture.recorder.urls(), QStringList{urls.at(all.indexOf(selected))});
+    QCOMPARE(m_fixture.opener.urls(), QStringList{urls.at(all.indexOf(selected))});
 }
 
 void TestLinkFilter::filterThenDeleteRemovesThatEntry()
@@ -236,7 +243,7 @@ void TestLinkFilter::escapeClearsFilterThenCloses()
     QCOMPARE(linksAfterFirstEscape, 6);
     QCOMPARE(selectedAfterFirstEscape, 3);
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(m_fixture.recorder.opened.isEmpty());
+    QVERIFY(m_fixture.opener.urls().isEmpty());
 }
 
 void TestLinkFilter::ctrlFShowsEmptyFilter()
@@ -298,6 +305,118 @@ void TestLinkFilter::narrowingAgreesWithFullSearch()
     QTest::keyClick(listOf(form.get()), Qt::Key_Backspace);
     QCOMPARE(shownDescriptions(form.get()), expected(QStringLiteral("12")));
     QVERIFY(!shownDescriptions(form.get()).contains(QStringLiteral("Link 12")));
+}
+
+void TestLinkFilter::everyRowScrollsClearOfTheBar()
+{
+    // Enough links to scroll, every one matching "http".
+    QByteArray file = anchor() + "\r\n";
+    for (int i = 1; i <= 14; ++i)
+        file += "Link " + QByteArray::number(i) + "|http://" + QByteArray::number(i) + ".example/\r\n";
+    QVERIFY(writeAll(LinkFileName, file));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QListView *view = listOf(form.get());
+    QTest::keyClicks(view, QStringLiteral("http"));
+    QLabel *bar = filterBar(form.get());
+    QVERIFY(bar->isVisible());
+    const int barTop = bar->mapTo(form.get(), QPoint(0, 0)).y();
+
+    // The bar covers neither the rows nor the scroll bar.
+    QScrollBar *scrollBar = view->verticalScrollBar();
+    QVERIFY(scrollBar->isVisible());
+    QVERIFY(scrollBar->mapTo(form.get(), QPoint(0, scrollBar->height())).y() <= barTop);
+    QVERIFY(view->viewport()->mapTo(form.get(), QPoint(0, view->viewport()->height())).y() <= barTop);
+
+    const auto selectedRowIsClear = [&] {
+        const QRect row = view->visualRect(view->currentIndex());
+        const QRect inForm(view->viewport()->mapTo(form.get(), row.topLeft()), row.size());
+        return view->viewport()->rect().contains(row) && inForm.bottom() < barTop;
+    };
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(form->itemIndex(), 14);
+    QVERIFY(selectedRowIsClear());
+    // And back up, row by row: each fully in view when selected.
+    for (int row = 13; row >= 0; --row) {
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(form->itemIndex(), row);
+        QVERIFY2(selectedRowIsClear(), qPrintable(QString::number(row)));
+    }
+
+    // Without the bar the list has its whole height again.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(view->geometry(), QRect(0, 0, 292, 161));
+}
+
+void TestLinkFilter::enterWithNothingShownDoesNothing()
+{
+    QVERIFY(writeAll(LinkFileName, MixedLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QTest::keyClicks(listOf(form.get()), QStringLiteral("zz"));
+    QCOMPARE(shownDescriptions(form.get()), QStringList());
+    QTest::keyClick(listOf(form.get()), Qt::Key_Return);
+    QTest::mouseClick(button(form.get(), "btnJump"), Qt::LeftButton);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->result(), 0);
+    QVERIFY(filterBar(form.get())->text().contains(QLatin1String("no link contains it")));
+    QVERIFY(m_fixture.opener.urls().isEmpty());
+}
+
+void TestLinkFilter::addedLinkIsShownDespiteFilter_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Insert") << QStringLiteral("insert");
+    QTest::newRow("Ctrl+V") << QStringLiteral("paste");
+    QTest::newRow("drop") << QStringLiteral("drop");
+}
+
+void TestLinkFilter::addedLinkIsShownDespiteFilter()
+{
+    // Many links, so the new one lands out of view unless the list follows.
+    QFETCH(QString, how);
+    QByteArray file = anchor() + "\r\n";
+    for (int i = 1; i <= 40; ++i)
+        file += "Link " + QByteArray::number(i) + "|http://" + QByteArray::number(i) + ".example/\r\n";
+    QVERIFY(writeAll(LinkFileName, file));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QListView *view = listOf(form.get());
+    QTest::keyClicks(view, QStringLiteral("link 3"));
+    QTest::keyClick(view, Qt::Key_End); // Link 39
+    QCOMPARE(form->itemIndex(), 39);
+
+    const QString url = QStringLiteral("http://new.example/");
+    ModalAnswers answers;
+    if (how == QLatin1String("insert"))
+        answers.then(ModalAnswers::type(url));
+    answers.then(ModalAnswers::type(QStringLiteral("Fresh")));
+    if (how == QLatin1String("insert")) {
+        QTest::keyClick(view, Qt::Key_Insert);
+    } else if (how == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(url);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QMimeData mime;
+        mime.setText(url);
+        const QPoint at = view->visualRect(view->currentIndex()).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+    }
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QVERIFY(readAll(LinkFileName).contains("Link 39|http://39.example/\r\nFresh|http://new.example/\r\n"));
+
+    // Saved and seen: in the list shown, within the viewport.
+    const int shownRow = int(shownDescriptions(form.get()).indexOf(QStringLiteral("Fresh")));
+    QVERIFY(shownRow >= 0);
+    const QRect row = view->visualRect(view->model()->index(shownRow, 0));
+    QVERIFY(view->viewport()->rect().contains(row));
+    // The selection stays where it was, as after any Insert.
+    QCOMPARE(form->itemIndex(), 39);
 }
 
 QTEST_MAIN(TestLinkFilter)
