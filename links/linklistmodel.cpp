@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <utility>
 
@@ -52,17 +53,22 @@ int LinkListModel::findLine(const LinkLine &line, int nearRow) const
     };
     const int rows = count();
     nearRow = std::clamp(nearRow, 0, std::max(rows - 1, 0));
-    for (int distance = 0; distance < rows; ++distance) {
-        const int below = nearRow + distance;
-        const int above = nearRow - distance;
-        if (below >= rows && above < 0)
+    if (rows > 0 && isLine(nearRow))
+        return nearRow;
+    // One pass from the top, as the rows are read fastest in order; of two
+    // equally near, the one below.
+    int best = -1;
+    int bestDistance = rows;
+    for (int row = 0; row < rows; ++row) {
+        const int distance = std::abs(row - nearRow);
+        if (row > nearRow && distance > bestDistance)
             break;
-        if (below < rows && isLine(below))
-            return below;
-        if (above >= 0 && isLine(above))
-            return above;
+        if (isLine(row) && (distance < bestDistance || (distance == bestDistance && row > nearRow))) {
+            best = row;
+            bestDistance = distance;
+        }
     }
-    return -1;
+    return best;
 }
 
 bool LinkListModel::apply(const LinkEdit &edit, QString *error)
