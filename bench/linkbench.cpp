@@ -40,7 +40,7 @@ constexpr double MiB = 1024.0 * 1024.0;
 constexpr double ShowGoalMs = 500;
 constexpr double SaveGoalMs = 300;
 constexpr double KeystrokeGoalMs = 50;
-constexpr double MemoryGoalRatio = 2.0;
+constexpr double MemoryGoalRatio = 1.5;
 // Below this the widgets' fixed cost swamps the links, so the ratio says nothing.
 constexpr qint64 MemoryGoalMinFile = 1024 * 1024;
 

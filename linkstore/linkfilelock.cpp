@@ -1,5 +1,6 @@
 #include "linkfilelock.h"
 
+#include "filedescriptor.h"
 #include "safefileread.h"
 
 #include <QDateTime>
@@ -35,23 +36,6 @@ bool isDeadProcessHere(qint64 pid, const QString &host)
            && errno == ESRCH;
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Removes the lock file `lockName` when it is abandoned now. QLockFile
 // holds a native lock (flock) on its file from the moment it makes it until
 // it lets go, so a file nobody holds has no live owner. Holding that lock
@@ -70,7 +54,7 @@ void removeIfAbandoned(const QString &lockName, int depth = 0)
         return;
     }
     const QByteArray path = QFile::encodeName(lockName);
-    const Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
         return;
     struct stat held {};

@@ -1,5 +1,7 @@
 #include "safefileread.h"
 
+#include "filedescriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -37,23 +39,6 @@ QString tooBig(qint64 size)
         .arg(MaxLinkFileSize / (1024 * 1024));
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 QString WrittenFileOf(const QString &fileName)
@@ -70,7 +55,7 @@ bool StatFile(const QString &fileName, struct stat *status)
 ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const Descriptor file(
+    const FileDescriptor file(
         ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (errno == ENOENT) {
