@@ -474,8 +474,9 @@ void printTable(const std::vector<Row> &rows)
     std::printf("\n%-9s %8s %11s %11s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "N", "file MB", "show ms",
                 "filter ms", "insert ms", "delete ms", "undo ms", "heap MB", "RSS MB", "heap/file", "RSS/file", "cat ms",
                 "cp ms");
+    const QByteArray memoryGoal = "<= " + QByteArray::number(MemoryGoalRatio, 'f', 1);
     std::printf("%-9s %8s %11s %11s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "goal", "", "< 500", "<= 50", "< 300",
-                "< 300", "< 300", "", "", "<= 2.0", "<= 2.0", "", "");
+                "< 300", "< 300", "", "", memoryGoal.constData(), memoryGoal.constData(), "", "");
     for (const Row &r : rows) {
         const bool bigEnough = r.fileBytes >= MemoryGoalMinFile;
         std::printf("%-9d %8.1f %11s %11s %11s %11s %11s %8.1f %8.1f %10s %10s %8.1f %8.1f\n", r.links,

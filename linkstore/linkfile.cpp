@@ -31,14 +31,14 @@ std::string_view AnchorLink()
 std::string_view LinkEntries::description(qsizetype row) const
 {
     const std::string_view line = lines.at(row);
-    const size_t separator = line.find(Separator);
+    const size_t separator = lines.separatorAt(row);
     return separator == std::string_view::npos ? std::string_view() : line.substr(0, separator);
 }
 
 std::string_view LinkEntries::url(qsizetype row) const
 {
     const std::string_view line = lines.at(row);
-    const size_t separator = line.find(Separator);
+    const size_t separator = lines.separatorAt(row);
     return separator == std::string_view::npos ? line : line.substr(separator + 1);
 }
 
@@ -68,20 +68,24 @@ void WriteLinkEntries(AtomicLineWriter *writer, const LinkEntries &entries)
 {
     if (entries.utf8Bom)
         writer->add(Utf8Bom);
-    entries.lines.forEach([writer](std::string_view line) {
-        if (line.find(Separator) == std::string_view::npos)
-            writer->add("|");
-        writer->add(line);
-        writer->endLine();
-    });
+    entries.lines.forEachStretch(
+        true, [writer](std::string_view stretch) { writer->add(stretch); },
+        [writer](std::string_view line) {
+            if (line.find(Separator) == std::string_view::npos)
+                writer->add("|");
+            writer->add(line);
+            writer->endLine();
+        });
 }
 
 void WriteRepairedLines(AtomicLineWriter *writer, const LinkEntries &entries)
 {
     if (entries.utf8Bom)
         writer->add(Utf8Bom);
-    entries.lines.forEach([writer](std::string_view line) {
-        writer->add(line);
-        writer->endLine();
-    });
+    entries.lines.forEachStretch(
+        false, [writer](std::string_view stretch) { writer->add(stretch); },
+        [writer](std::string_view line) {
+            writer->add(line);
+            writer->endLine();
+        });
 }

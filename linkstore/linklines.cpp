@@ -3,52 +3,99 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Where the line that starts at `p` ends: at the first CR or LF, or at `end`.
-const char *lineEndFrom(const char *p, const char *end)
+const char *LinkLines::Chunk::lineEnd(qsizetype line, const char *start) const
 {
-    const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-    const char *stop = lf ? lf : end;
-    const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop - p)));
-    return cr ? cr : stop;
+    if (stride > 1)
+        return scanForLineEnd(start);
+    // The next line's start, less this line's end: CR LF, LF or CR.
+    const char *end = line + 1 < lines ? bytes.constData() + starts[size_t(line) + 1] : this->end();
+    if (end > start && end[-1] == '\n')
+        --end;
+    if (end > start && end[-1] == '\r')
+        --end;
+    return end;
 }
 
-} // namespace
-
-std::string_view LinkLines::Chunk::lineAt(const char *p, const char *end)
+const char *LinkLines::Chunk::scanForLineEnd(const char *p) const
 {
-    return {p, size_t(lineEndFrom(p, end) - p)};
+    const char *const stop = end();
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(stop - p)));
+    if (!loneCr) {
+        // Every CR stands before an LF.
+        if (!lf)
+            return stop;
+        return lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+    }
+    const char *limit = lf ? lf : stop;
+    const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(limit - p)));
+    return cr ? cr : limit;
 }
 
-const char *LinkLines::Chunk::nextLine(const char *lineEnd, const char *end)
+size_t LinkLines::Chunk::separatorOf(qsizetype line, const char *start, const char *end) const
 {
-    if (lineEnd < end && *lineEnd == '\r')
+    if (stride == 1 && separators[size_t(line)] != FarSeparator)
+        return separators[size_t(line)] == NoSeparator ? std::string_view::npos : separators[size_t(line)];
+    const void *found = std::memchr(start, '|', size_t(end - start));
+    return found ? size_t(static_cast<const char *>(found) - start) : std::string_view::npos;
+}
+
+quint16 LinkLines::Chunk::keep(const char *start, const char *separator)
+{
+    if (!separator)
+        return NoSeparator;
+    const auto offset = size_t(separator - start);
+    return offset < FarSeparator ? quint16(offset) : FarSeparator;
+}
+
+const char *LinkLines::Chunk::nextLine(const char *lineEnd) const
+{
+    const char *const stop = end();
+    if (lineEnd < stop && *lineEnd == '\r')
         ++lineEnd;
-    if (lineEnd < end && *lineEnd == '\n')
+    if (lineEnd < stop && *lineEnd == '\n')
         ++lineEnd;
     return lineEnd;
 }
 
 const char *LinkLines::Chunk::startOf(qsizetype line) const
 {
-    const char *p = bytes.constData() + starts[size_t(line / Stride)];
-    for (qsizetype skip = line % Stride; skip > 0; --skip)
-        p = nextLine(lineEndFrom(p, end()), end());
+    const char *p = bytes.constData() + starts[size_t(line / stride)];
+    for (qsizetype skip = line % stride; skip > 0; --skip)
+        p = nextLine(scanForLineEnd(p));
     return p;
 }
 
 LinkLines LinkLines::split(QByteArray bytes, qsizetype start)
 {
+    constexpr qsizetype SparseStride = 32;
+    constexpr qsizetype ShortLine = 16;
     auto chunk = std::make_shared<Chunk>();
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
+    // Every line's start while the lines are long enough for it to cost
+    // little; every 32nd line's start as well, for when they are not.
+    std::vector<quint32> every;
+    std::vector<quint16> separators;
+    std::vector<quint32> sparse;
+    bool dense = true;
+    bool crLfOnly = true;
+    bool allHaveBar = true;
     // memchr scans far faster than a loop over bytes; the next LF is kept
     // between lines so that a file of lone CRs is still read in one pass.
     const char *nextLf = nullptr;
     for (const char *p = begin + start; p < end;) {
-        if (chunk->lines % Chunk::Stride == 0)
-            chunk->starts.push_back(p - begin);
+        const auto offset = quint32(p - begin);
+        if (chunk->lines % SparseStride == 0)
+            sparse.push_back(offset);
+        if (dense) {
+            dense = qsizetype(every.size()) * ShortLine <= offset - start + 256;
+            if (dense) {
+                every.push_back(offset);
+            } else {
+                std::vector<quint32>().swap(every);
+                std::vector<quint16>().swap(separators);
+            }
+        }
         ++chunk->lines;
         if (!nextLf || nextLf < p) {
             nextLf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
@@ -56,9 +103,28 @@ LinkLines LinkLines::split(QByteArray bytes, qsizetype start)
                 nextLf = end;
         }
         const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(nextLf - p)));
-        p = Chunk::nextLine(cr ? cr : nextLf, end);
+        const char *lineEnd = cr ? cr : nextLf;
+        // nextLf is the end when no LF follows: a CR there stands alone.
+        if (cr && (cr + 1 != nextLf || nextLf == end))
+            chunk->loneCr = true;
+        crLfOnly = crLfOnly && cr && cr + 1 == nextLf && nextLf < end;
+        const auto *bar = static_cast<const char *>(std::memchr(p, '|', size_t(lineEnd - p)));
+        allHaveBar = allHaveBar && bar;
+        if (dense)
+            separators.push_back(Chunk::keep(p, bar));
+        p = lineEnd;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p < end && *p == '\n')
+            ++p;
     }
+    chunk->stride = dense ? 1 : SparseStride;
+    chunk->starts = dense ? std::move(every) : std::move(sparse);
     chunk->starts.shrink_to_fit();
+    chunk->separators = std::move(separators);
+    chunk->separators.shrink_to_fit();
+    chunk->crLfOnly = crLfOnly;
+    chunk->allHaveBar = allHaveBar;
     chunk->bytes = std::move(bytes);
 
     LinkLines lines;
@@ -95,32 +161,24 @@ size_t LinkLines::pieceOf(qsizetype i, qsizetype *within) const
     return piece;
 }
 
-std::string_view LinkLines::at(qsizetype i) const
+void LinkLines::moveCursor(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < m_count);
-    const Piece *piece = nullptr;
-    if (m_cursor.row >= 0 && (i == m_cursor.row || i == m_cursor.row + 1)) {
-        piece = &m_pieces[m_cursor.piece];
-        if (i == m_cursor.row + 1) {
-            const qsizetype within = i - m_firstRows[m_cursor.piece];
-            if (within < piece->count) {
-                m_cursor.start = Chunk::nextLine(m_cursor.start + Chunk::lineAt(m_cursor.start, piece->chunk->end()).size(),
-                                                 piece->chunk->end());
-            } else {
-                ++m_cursor.piece;
-                piece = &m_pieces[m_cursor.piece];
-                m_cursor.start = piece->chunk->startOf(piece->first);
-            }
-            m_cursor.row = i;
-        }
+    const bool next = m_cursor.row >= 0 && i == m_cursor.row + 1;
+    const Piece *piece = next ? &m_pieces[m_cursor.piece] : nullptr;
+    if (piece && i - m_firstRows[m_cursor.piece] < piece->count) {
+        m_cursor.start = piece->chunk->nextLine(m_cursor.end);
+        ++m_cursor.line;
     } else {
         qsizetype within = 0;
         m_cursor.piece = pieceOf(i, &within);
         piece = &m_pieces[m_cursor.piece];
-        m_cursor.start = piece->chunk->startOf(piece->first + within);
-        m_cursor.row = i;
+        m_cursor.line = piece->first + within;
+        m_cursor.start = piece->chunk->startOf(m_cursor.line);
     }
-    return Chunk::lineAt(m_cursor.start, piece->chunk->end());
+    m_cursor.end = piece->chunk->lineEnd(m_cursor.line, m_cursor.start);
+    m_cursor.separator = piece->chunk->separatorOf(m_cursor.line, m_cursor.start, m_cursor.end);
+    m_cursor.row = i;
 }
 
 void LinkLines::insert(qsizetype i, std::string_view line)
@@ -131,23 +189,24 @@ void LinkLines::insert(qsizetype i, std::string_view line)
     chunk->bytes = QByteArray(line.data(), qsizetype(line.size()));
     chunk->lines = 1;
     chunk->starts = {0};
+    const size_t bar = line.find('|');
+    chunk->separators = {Chunk::keep(line.data(), bar == std::string_view::npos ? nullptr : line.data() + bar)};
+    chunk->crLfOnly = false;
     const Piece added{std::move(chunk), 0, 1};
     if (i == m_count) {
         pushBack(added);
         return;
     }
-    {
-        qsizetype within = 0;
-        const size_t at = pieceOf(i, &within);
-        if (within == 0) {
-            m_pieces.insert(m_pieces.begin() + qsizetype(at), added);
-        } else {
-            Piece tail = m_pieces[at];
-            tail.first += within;
-            tail.count -= within;
-            m_pieces[at].count = within;
-            m_pieces.insert(m_pieces.begin() + qsizetype(at) + 1, {added, tail});
-        }
+    qsizetype within = 0;
+    const size_t at = pieceOf(i, &within);
+    if (within == 0) {
+        m_pieces.insert(m_pieces.begin() + qsizetype(at), added);
+    } else {
+        Piece tail = m_pieces[at];
+        tail.first += within;
+        tail.count -= within;
+        m_pieces[at].count = within;
+        m_pieces.insert(m_pieces.begin() + qsizetype(at) + 1, {added, tail});
     }
     countRows();
 }

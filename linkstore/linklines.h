@@ -7,11 +7,13 @@
 #include <vector>
 
 // The lines of a links file, held as the bytes they were read from: a
-// million lines cost no allocation each, and a file of empty lines costs
-// little more than the file. The line ends stay in the bytes; only every
-// 32nd line's start is kept, and a line is found from the nearest of them.
-// Lines added later are pieces of their own, so copying a list is cheap and
-// an edit never moves the lines read from the file.
+// million lines cost no allocation each. The line ends stay in the bytes;
+// where each line starts and where its first "|" stands are kept in 6 bytes
+// a line. In a file of lines shorter than 16 bytes on average (empty lines,
+// say) only every 32nd start is, and a line is found from the nearest one,
+// so that no file the reader takes costs much more than its own size. Lines added later are pieces of
+// their own, so copying a list is cheap and an edit never moves the lines
+// read from the file.
 class LinkLines
 {
 public:
@@ -22,22 +24,62 @@ public:
     static LinkLines split(QByteArray bytes, qsizetype start = 0);
 
     qsizetype count() const { return m_count; }
-    // Valid until the list is changed.
-    std::string_view at(qsizetype i) const;
+    // Valid until the list is changed. Reading line after line costs one
+    // line each.
+    std::string_view at(qsizetype i) const
+    {
+        if (i != m_cursor.row)
+            moveCursor(i);
+        return {m_cursor.start, size_t(m_cursor.end - m_cursor.start)};
+    }
+    // Where in at(i) its first "|" stands, npos when it has none.
+    size_t separatorAt(qsizetype i) const
+    {
+        if (i != m_cursor.row)
+            moveCursor(i);
+        return m_cursor.separator;
+    }
 
+    // `line` holds no line break.
     void insert(qsizetype i, std::string_view line);
     void removeAt(qsizetype i);
 
-    // Calls `visit` with each line in order: faster than at() for a whole pass.
+    // Calls `visit` with each line in order.
     template<typename Visit>
     void forEach(Visit visit) const
     {
         for (const Piece &piece : m_pieces) {
-            const char *p = piece.chunk->startOf(piece.first);
-            for (qsizetype i = 0; i < piece.count; ++i) {
-                const std::string_view line = Chunk::lineAt(p, piece.chunk->end());
-                visit(line);
-                p = Chunk::nextLine(p + line.size(), piece.chunk->end());
+            const Chunk &chunk = *piece.chunk;
+            const char *p = chunk.startOf(piece.first);
+            for (qsizetype i = piece.first; i < piece.first + piece.count; ++i) {
+                const char *end = chunk.lineEnd(i, p);
+                visit(std::string_view(p, size_t(end - p)));
+                p = chunk.nextLine(end);
+            }
+        }
+    }
+
+    // For writing the lines out: calls `stretch` with the bytes of lines
+    // that already stand as they are to be written (each ended by CR LF and,
+    // when `needBar`, each holding a "|"), line ends included, and `line`
+    // with each other line, its end left out. A file saved as it was read is
+    // so written in a few large copies.
+    template<typename Stretch, typename Line>
+    void forEachStretch(bool needBar, Stretch stretch, Line line) const
+    {
+        for (const Piece &piece : m_pieces) {
+            const Chunk &chunk = *piece.chunk;
+            const char *p = chunk.startOf(piece.first);
+            if (chunk.crLfOnly && (chunk.allHaveBar || !needBar)) {
+                const char *end = piece.first + piece.count == chunk.lines ? chunk.end()
+                                                                            : chunk.startOf(piece.first + piece.count);
+                stretch(std::string_view(p, size_t(end - p)));
+                continue;
+            }
+            for (qsizetype i = piece.first; i < piece.first + piece.count; ++i) {
+                const char *end = chunk.lineEnd(i, p);
+                line(std::string_view(p, size_t(end - p)));
+                p = chunk.nextLine(end);
             }
         }
     }
@@ -46,16 +88,27 @@ private:
     // Bytes that are never changed once made, and where their lines start.
     struct Chunk
     {
-        static constexpr qsizetype Stride = 32;
-
         QByteArray bytes;
         qsizetype lines = 0;
-        std::vector<qsizetype> starts; // of lines 0, Stride, 2 * Stride, ...
+        qsizetype stride = 1;         // 1, or 32 for a file of short lines
+        std::vector<quint32> starts; // of lines 0, stride, 2 * stride, ...
+        // With stride 1, each line's first "|": NoSeparator, FarSeparator
+        // when it stands too far in to be kept, else its offset in the line.
+        std::vector<quint16> separators;
+        static constexpr quint16 NoSeparator = 0xFFFF;
+        static constexpr quint16 FarSeparator = 0xFFFE;
+        bool loneCr = false;       // a CR not followed by LF somewhere: lines end at either
+        bool crLfOnly = false;     // every line, the last too, ends with CR LF
+        bool allHaveBar = false;   // every line holds a "|"
 
         const char *end() const { return bytes.constData() + bytes.size(); }
         const char *startOf(qsizetype line) const;
-        static std::string_view lineAt(const char *p, const char *end);
-        static const char *nextLine(const char *lineEnd, const char *end);
+        // Where line `line`, which starts at `start`, ends.
+        const char *lineEnd(qsizetype line, const char *start) const;
+        const char *scanForLineEnd(const char *start) const;
+        size_t separatorOf(qsizetype line, const char *start, const char *end) const;
+        static quint16 keep(const char *start, const char *separator);
+        const char *nextLine(const char *lineEnd) const;
     };
     // Lines [first, first + count) of a chunk.
     struct Piece
@@ -64,16 +117,20 @@ private:
         qsizetype first = 0;
         qsizetype count = 0;
     };
-    // Where at() last was, so that reading line after line costs one line each.
+    // The line at() last read.
     struct Cursor
     {
         qsizetype row = -1;
         size_t piece = 0;
+        qsizetype line = 0; // in its chunk
         const char *start = nullptr;
+        const char *end = nullptr;
+        size_t separator = std::string_view::npos;
     };
 
     // The piece holding row i, and i's index within it.
     size_t pieceOf(qsizetype i, qsizetype *within) const;
+    void moveCursor(qsizetype i) const;
     void countRows();
     void pushBack(Piece piece);
 

@@ -139,6 +139,13 @@ void TestLinkStore::loadsAndRepairs_data()
     QTest::newRow("LF line ends are read and kept")
         << a + "\nx|y\n" << ByteList{aDesc, "x"} << ByteList{aUrl, "y"} << a + "\nx|y\n";
     QTest::newRow("lone CR ends a line") << a + "\rx|y" << ByteList{aDesc, "x"} << ByteList{aUrl, "y"} << a + "\rx|y";
+    QTest::newRow("lone CR at the very end ends the last line")
+        << a + "\r\nx|y\r" << ByteList{aDesc, "x"} << ByteList{aUrl, "y"} << a + "\r\nx|y\r";
+    // Lines this short are found from every 32nd line's start.
+    QTest::newRow("many short lines") << a + QByteArray("\r\n").repeated(401) + "x|y\n|z\rw"
+                                      << ByteList{aDesc} + ByteList(400, "") + ByteList{"x", "", ""}
+                                      << ByteList{aUrl} + ByteList(400, "") + ByteList{"y", "z", "w"}
+                                      << a + QByteArray("\r\n").repeated(401) + "x|y\n|z\rw";
     QTest::newRow("mixed line ends") << a + "\rx|y\r\nz|w\nv|u\r" << ByteList{aDesc, "x", "z", "v"}
                                      << ByteList{aUrl, "y", "w", "u"} << a + "\rx|y\r\nz|w\nv|u\r";
     QTest::newRow("LF CR is a line end then an empty line")
