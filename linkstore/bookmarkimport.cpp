@@ -109,7 +109,7 @@ std::vector<LinkEdit> BookmarkImport::edits(const LinkEntries &entries) const
 
 QString BookmarkImport::summary() const
 {
-    return QStringLiteral("%1 added, %2 duplicates, %3 skipped.")
+    return QStringLiteral("Added %1, duplicates %2, skipped %3.")
         .arg(added.size())
         .arg(duplicates.size())
         .arg(skipped.size());

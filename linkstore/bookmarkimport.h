@@ -36,7 +36,7 @@ struct BookmarkImport
 
     // The edits that add `added` at the end of `entries`, to save as one.
     std::vector<LinkEdit> edits(const LinkEntries &entries) const;
-    // "12 added, 3 duplicates, 4 skipped."
+    // "Added 12, duplicates 3, skipped 4."
     QString summary() const;
 };
 

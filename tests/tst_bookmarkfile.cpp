@@ -251,7 +251,7 @@ void TestBookmarkFile::importAddsWhatIsNewAndWebOnly()
     QCOMPARE(describe(plan.added), added);
     QCOMPARE(describe(plan.duplicates), duplicates);
     QCOMPARE(int(plan.skipped.size()), skipped);
-    QCOMPARE(plan.summary(), QStringLiteral("%1 added, %2 duplicates, %3 skipped.")
+    QCOMPARE(plan.summary(), QStringLiteral("Added %1, duplicates %2, skipped %3.")
                                  .arg(added.size())
                                  .arg(duplicates.size())
                                  .arg(skipped));
