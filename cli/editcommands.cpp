@@ -25,11 +25,13 @@ bool loadForChange(LinkFileAccess *file, LinkEntries *entries, int *status)
     return true;
 }
 
-int save(LinkFileAccess *file, const std::vector<LinkEdit> &edits, LinkEntries *entries)
+int save(LinkFileAccess *file, const LinkChange &change, LinkEntries *entries, LinkEditPlace *place = nullptr)
 {
     QString error;
-    switch (file->commit(edits, entries, &error)) {
+    switch (file->commit(change, entries, &error, place)) {
     case LinkFileAccess::Saved::Yes:
+        if (!file->warning().isEmpty())
+            PrintNote(file->warning());
         return ExitDone;
     case LinkFileAccess::Saved::NotApplied:
         return Fail(ExitNothing, error);
@@ -67,18 +69,6 @@ void printEntry(const LinkEntries &entries, int row)
 {
     LinkRecordWriter(LinkRecordWriter::Format::Text)
         .write(row, entries.description(row), entries.url(row), entries.encoding);
-}
-
-// The row of `line`, at or near `row`, in the list as saved.
-int rowOf(const LinkEntries &entries, const LinkLine &line, int row)
-{
-    for (int distance = 0; distance < entries.count(); ++distance) {
-        for (const int candidate : {row - distance, row + distance}) {
-            if (candidate >= 0 && candidate < entries.count() && entries.line(candidate) == line)
-                return candidate;
-        }
-    }
-    return -1;
 }
 
 } // namespace
@@ -135,10 +125,10 @@ int RunAdd(CommandCall call)
         edit.atEnd = true;
         edit.row = int(entries.count());
     }
-    const LinkLine added = edit.line;
-    status = save(&file, {edit}, &entries);
+    LinkEditPlace place;
+    status = save(&file, {edit}, &entries, &place);
     if (status == ExitDone)
-        printEntry(entries, rowOf(entries, added, edit.row));
+        printEntry(entries, place.row);
     return status;
 }
 
@@ -183,7 +173,7 @@ int RunRemove(CommandCall call)
         return Fail(ExitNothing, FirstEntryIsFixed());
 
     // From the bottom up, so that each row is still where it was read.
-    std::vector<LinkEdit> edits;
+    LinkChange edits;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         edits.push_back({LinkEdit::Kind::Remove, *row, entries.line(*row), entries.line(*row - 1), false, {}, 0});
     const LinkEntries before = entries;
@@ -234,9 +224,10 @@ int RunEdit(CommandCall call)
             return Fail(ExitNothing, refusal);
         edit.replacement.url = bytesIn(parser.value(url), entries.encoding);
     }
-    status = save(&file, {edit}, &entries);
+    LinkEditPlace place;
+    status = save(&file, {edit}, &entries, &place);
     if (status == ExitDone)
-        printEntry(entries, rowOf(entries, edit.replacement, row));
+        printEntry(entries, place.row);
     return status;
 }
 
@@ -269,8 +260,9 @@ int RunMove(CommandCall call)
         return Fail(ExitNothing, row == 0 ? FirstEntryIsFixed()
                                           : QStringLiteral("Nothing moves above the first link: it stays on top."));
     const LinkEdit edit{LinkEdit::Kind::Move, row, entries.line(row), {}, false, {}, to - row};
-    status = save(&file, {edit}, &entries);
+    LinkEditPlace place;
+    status = save(&file, {edit}, &entries, &place);
     if (status == ExitDone)
-        printEntry(entries, rowOf(entries, edit.line, to));
+        printEntry(entries, place.row);
     return status;
 }

@@ -1,6 +1,5 @@
 #include "linkfileaccess.h"
 
-#include "linkedits.h"
 #include "linkfilelocation.h"
 
 #include <QCoreApplication>
@@ -10,18 +9,14 @@ LinkFileAccess::LinkFileAccess(const QString &fileName)
 {
 }
 
-bool LinkFileAccess::createIfMissing(QString *error)
-{
-    // The user's file starts as the team list an administrator put beside
-    // the program, as the host's does; the store makes any other.
-    if (fileName() != UserLinkFileName())
-        return true;
-    return CreateUserLinkFile(LinkFileIn(QCoreApplication::applicationDirPath()), error);
-}
-
 bool LinkFileAccess::load(LinkEntries *entries, QString *error)
 {
-    return createIfMissing(error) && m_store.load(entries, error);
+    // A missing file starts as the dialog's does: the user's from the team
+    // list an administrator provides, when there is one.
+    if (fileName() == UserLinkFileName() && !MakeLinkFileFolder(fileName(), error))
+        return false;
+    m_store.setInitialListFile(InitialListFileFor(fileName(), QCoreApplication::applicationDirPath()));
+    return m_store.load(entries, error);
 }
 
 bool LinkFileAccess::scan(const LinkVisitor &visit, QString *error)
@@ -42,26 +37,22 @@ bool LinkFileAccess::scan(const LinkVisitor &visit, QString *error)
     return true;
 }
 
-LinkFileAccess::Saved LinkFileAccess::commit(const std::vector<LinkEdit> &edits, LinkEntries *entries,
-                                             QString *error)
+LinkFileAccess::Saved LinkFileAccess::commit(const LinkChange &change, LinkEntries *entries, QString *error,
+                                             LinkEditPlace *place)
 {
-    if (edits.empty())
+    m_warning.clear();
+    if (change.empty())
         return Saved::Yes;
-    // Until the store saves a list of edits at once: all but the last are
-    // applied here, the last through the store, which saves the whole list.
-    LinkEntries edited = *entries;
-    for (size_t i = 0; i + 1 < edits.size(); ++i) {
-        LinkEditPlace place;
-        if (ApplyLinkEdit(&edited, edits[i], &place, error) != LinkEditOutcome::Applied)
-            return Saved::NotApplied;
-    }
     LinkCommit result;
-    if (!m_store.commit(edits.back(), &edited, &result, error, false))
+    if (!m_store.commit(change, *entries, &result, error))
         return Saved::Failed;
     if (!result.applied) {
         *error = result.message;
         return Saved::NotApplied;
     }
-    *entries = std::move(edited);
+    *entries = std::move(result.entries);
+    if (place)
+        *place = result.place;
+    m_warning = result.warning;
     return Saved::Yes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkedit.h"
+#include "linkedits.h"
 #include "linkfile.h"
 #include "linkscan.h"
 #include "linkstore.h"
@@ -20,7 +21,7 @@ public:
     const QString &fileName() const { return m_store.fileName(); }
 
     // Reads the whole list, creating the file first as the dialog does (the
-    // user's file from the team list beside the program, any other with the
+    // user's file from the team list, when there is one; any other with the
     // default links). False with a message naming the file and the reason.
     bool load(LinkEntries *entries, QString *error);
 
@@ -32,13 +33,16 @@ public:
     // Applies the edits in order and saves them in one save. *entries is the
     // list load() gave; when another writer changed the file since, the
     // edits go onto what it holds now, found by their bytes. Afterwards
-    // *entries is what the file holds. NotApplied: an entry an edit names is
-    // gone, nothing was saved and *error says which. Failed: nothing was
-    // saved, *error names the file and the reason.
-    Saved commit(const std::vector<LinkEdit> &edits, LinkEntries *entries, QString *error);
+    // *entries is what the file holds and *place where the last edit landed.
+    // NotApplied: an entry an edit names is gone, nothing was saved and
+    // *error says which. Failed: nothing was saved, *error names the file
+    // and the reason.
+    Saved commit(const LinkChange &change, LinkEntries *entries, QString *error, LinkEditPlace *place = nullptr);
+
+    // Why the last save may not last (its folder could not be synced), or empty.
+    const QString &warning() const { return m_warning; }
 
 private:
-    bool createIfMissing(QString *error);
-
     LinkStore m_store;
+    QString m_warning;
 };

@@ -8,74 +8,109 @@
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-constexpr qsizetype FlushAt = 1 << 20;
+// Small enough to stay in the cache and to cost few page faults when first
+// written.
+constexpr size_t BufferSize = 128 * 1024;
 
-void writeOut(const QByteArray &bytes)
+void writeOut(const char *p, size_t left)
 {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, p, size_t(left));
+        const ssize_t written = ::write(STDOUT_FILENO, p, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return; // a closed pipe: the reader has what it wanted
         }
         p += written;
-        left -= written;
+        left -= size_t(written);
     }
 }
 
-// Whether any byte is a control character (below 0x20, or DEL), eight at a
+bool isControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Whether any byte is a control character (below 0x20, or DEL), sixteen at a
 // time: most values have none and are copied whole.
 bool hasControl(std::string_view bytes)
 {
     const char *p = bytes.data();
-    size_t left = bytes.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        const quint64 below20 = (word - 0x2020202020202020ull) & ~word;
-        const quint64 del = word ^ 0x7F7F7F7F7F7F7F7Full;
-        const quint64 isDel = (del - 0x0101010101010101ull) & ~del;
-        if ((below20 | isDel) & 0x8080808080808080ull)
-            return true;
+    const size_t size = bytes.size();
+#ifdef __SSE2__
+    if (size >= 16) {
+        const auto controlsIn = [](const char *at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+            return _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+        };
+        size_t i = 0;
+        for (; i + 16 <= size; i += 16) {
+            if (controlsIn(p + i))
+                return true;
+        }
+        // The last bytes, in a block that overlaps the one before.
+        return i < size && controlsIn(p + size - 16);
     }
-    for (; left > 0; ++p, --left) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F)
+#endif
+    for (size_t i = 0; i < size; ++i) {
+        if (isControl(static_cast<unsigned char>(p[i])))
             return true;
     }
     return false;
 }
 
-void appendCleaned(QByteArray *out, std::string_view utf8)
+// A control character as the records show it: a tab as a blank, the others
+// as U+FFFD.
+std::string_view shownAs(char c)
 {
-    if (!hasControl(utf8)) {
-        out->append(utf8.data(), qsizetype(utf8.size()));
-        return;
-    }
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\t')
-            out->append(' ');
-        else if (byte < 0x20 || byte == 0x7F)
-            out->append("\xEF\xBF\xBD");
-        else
-            out->append(c);
-    }
+    return c == '\t' ? std::string_view(" ") : std::string_view("\xEF\xBF\xBD");
 }
 
 } // namespace
 
+std::string_view RowNumber::of(qsizetype row)
+{
+    // Rows mostly come one after the other: counting on in decimal is
+    // cheaper than writing each number anew.
+    if (row == m_row + 1 && m_row >= 0) {
+        char *digit = m_digits + sizeof m_digits;
+        while (digit > m_first && digit[-1] == '9')
+            *--digit = '0';
+        if (digit == m_first)
+            *--m_first = '1';
+        else
+            ++digit[-1];
+    } else {
+        char *const end = m_digits + sizeof m_digits;
+        char text[24];
+        const char *const last = std::to_chars(text, text + sizeof text, row).ptr;
+        m_first = end - (last - text);
+        std::memcpy(m_first, text, size_t(last - text));
+    }
+    m_row = row;
+    return {m_first, size_t(m_digits + sizeof m_digits - m_first)};
+}
+
 QByteArray RecordField(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray field;
-    appendCleaned(&field, {utf8.constData(), size_t(utf8.size())});
-    return field;
+    QByteArray field = text.toUtf8();
+    if (!hasControl({field.constData(), size_t(field.size())}))
+        return field;
+    QByteArray cleaned;
+    for (const char c : std::as_const(field)) {
+        if (isControl(static_cast<unsigned char>(c)))
+            cleaned.append(shownAs(c).data(), qsizetype(shownAs(c).size()));
+        else
+            cleaned.append(c);
+    }
+    return cleaned;
 }
 
 QJsonObject LinkJson(qsizetype row, const QString &description, const QString &url)
@@ -87,10 +122,10 @@ QJsonObject LinkJson(qsizetype row, const QString &description, const QString &u
 
 LinkRecordWriter::LinkRecordWriter(Format format)
     : m_format(format)
+    , m_buffer(new char[BufferSize])
 {
-    m_buffer.reserve(FlushAt + 4096);
     if (m_format == Format::Json)
-        m_buffer.append('[');
+        append("[");
 }
 
 LinkRecordWriter::~LinkRecordWriter()
@@ -98,45 +133,92 @@ LinkRecordWriter::~LinkRecordWriter()
     finish();
 }
 
+void LinkRecordWriter::append(std::string_view bytes)
+{
+    if (m_used + bytes.size() > BufferSize) {
+        flush();
+        if (bytes.size() > BufferSize) {
+            writeOut(bytes.data(), bytes.size());
+            return;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+    m_used += bytes.size();
+}
+
+void LinkRecordWriter::appendCleaned(std::string_view utf8)
+{
+    if (!hasControl(utf8)) {
+        append(utf8);
+        return;
+    }
+    for (const char c : utf8)
+        append(isControl(static_cast<unsigned char>(c)) ? shownAs(c) : std::string_view(&c, 1));
+}
+
 void LinkRecordWriter::appendText(std::string_view value, LinkEncoding encoding)
 {
     // A UTF-8 file's values are UTF-8 already; only Windows-1252 ones are
     // read into text first.
     if (encoding == LinkEncoding::Utf8) {
-        appendCleaned(&m_buffer, value);
+        appendCleaned(value);
         return;
     }
     const QByteArray utf8 = DecodeLinkText(value, encoding).toUtf8();
-    appendCleaned(&m_buffer, {utf8.constData(), size_t(utf8.size())});
+    appendCleaned({utf8.constData(), size_t(utf8.size())});
 }
 
 void LinkRecordWriter::write(qsizetype row, std::string_view description, std::string_view url,
                              LinkEncoding encoding)
 {
     if (m_format == Format::Json) {
-        m_buffer.append(m_count == 0 ? "\n" : ",\n");
-        m_buffer.append(QJsonDocument(LinkJson(row, DecodeLinkText(description, encoding),
-                                               DecodeLinkText(url, encoding)))
-                            .toJson(QJsonDocument::Compact));
-    } else {
+        append(m_count == 0 ? "\n" : ",\n");
+        const QByteArray object = QJsonDocument(LinkJson(row, DecodeLinkText(description, encoding),
+                                                         DecodeLinkText(url, encoding)))
+                                      .toJson(QJsonDocument::Compact);
+        append({object.constData(), size_t(object.size())});
+    } else if (!writePlain(row, description, url, encoding)) {
         char number[24];
-        const auto end = std::to_chars(number, number + sizeof number, row).ptr;
-        m_buffer.append(number, qsizetype(end - number)).append('\t');
+        char *const end = std::to_chars(number, number + sizeof number - 1, row).ptr;
+        *end = '\t';
+        append({number, size_t(end + 1 - number)});
         appendText(description, encoding);
-        m_buffer.append('\t');
+        append("\t");
         appendText(url, encoding);
-        m_buffer.append('\n');
+        append("\n");
     }
     ++m_count;
-    flushIfFull();
 }
 
-void LinkRecordWriter::flushIfFull()
+bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, std::string_view url,
+                                  LinkEncoding encoding)
 {
-    if (m_buffer.size() >= FlushAt) {
-        writeOut(m_buffer);
-        m_buffer.resize(0); // keeps its room
-    }
+    // Most records: UTF-8 values without a control character, copied whole
+    // into the buffer in one go.
+    const size_t needed = 24 + description.size() + url.size();
+    if (encoding != LinkEncoding::Utf8 || needed > BufferSize || hasControl(description) || hasControl(url))
+        return false;
+    if (m_used + needed > BufferSize)
+        flush();
+    char *out = m_buffer.get() + m_used;
+    const std::string_view number = m_number.of(row);
+    std::memcpy(out, number.data(), number.size());
+    out += number.size();
+    *out++ = '\t';
+    std::memcpy(out, description.data(), description.size());
+    out += description.size();
+    *out++ = '\t';
+    std::memcpy(out, url.data(), url.size());
+    out += url.size();
+    *out++ = '\n';
+    m_used = size_t(out - m_buffer.get());
+    return true;
+}
+
+void LinkRecordWriter::flush()
+{
+    writeOut(m_buffer.get(), m_used);
+    m_used = 0;
 }
 
 void LinkRecordWriter::finish()
@@ -145,7 +227,6 @@ void LinkRecordWriter::finish()
         return;
     m_finished = true;
     if (m_format == Format::Json)
-        m_buffer.append(m_count == 0 ? "]\n" : "\n]\n");
-    writeOut(m_buffer);
-    m_buffer.clear();
+        append(m_count == 0 ? "]\n" : "\n]\n");
+    flush();
 }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <string_view>
+#include <memory>
 
 // Links written for pipes and for programs. A text record is one line:
 // INDEX<TAB>DESCRIPTION<TAB>URL, the values as the dialog shows them, in
@@ -13,6 +14,18 @@
 // the record or drive the terminal, is shown as a blank or as U+FFFD. JSON
 // has every value as it is. Both go to stdout in large writes, so that a
 // million links cost little more than their bytes.
+// A row's number in decimal.
+class RowNumber
+{
+public:
+    std::string_view of(qsizetype row);
+
+private:
+    qsizetype m_row = -1;
+    char m_digits[24] = {};
+    char *m_first = m_digits + sizeof m_digits;
+};
+
 class LinkRecordWriter
 {
 public:
@@ -30,11 +43,16 @@ public:
     qsizetype count() const { return m_count; }
 
 private:
+    bool writePlain(qsizetype row, std::string_view description, std::string_view url, LinkEncoding encoding);
     void appendText(std::string_view value, LinkEncoding encoding);
-    void flushIfFull();
+    void append(std::string_view bytes);
+    void appendCleaned(std::string_view utf8);
+    void flush();
 
     Format m_format;
-    QByteArray m_buffer;
+    RowNumber m_number;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
     qsizetype m_count = 0;
     bool m_finished = false;
 };

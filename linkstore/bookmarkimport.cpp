@@ -96,12 +96,17 @@ std::vector<LinkEdit> BookmarkImport::edits(const LinkEntries &entries) const
     std::vector<LinkEdit> edits;
     edits.reserve(added.size());
     int row = int(entries.count());
+    // Each below the one before, named so that it is found where it is
+    // rather than searched for.
+    LinkLine above = row > 0 ? entries.line(row - 1) : LinkLine{};
     for (const ImportedBookmark &link : added) {
         LinkEdit edit;
         edit.kind = LinkEdit::Kind::Insert;
         edit.atEnd = true;
         edit.row = row++;
+        edit.after = above;
         edit.line = {bytesIn(link.description, entries.encoding), bytesIn(link.url, entries.encoding)};
+        above = edit.line;
         edits.push_back(std::move(edit));
     }
     return edits;

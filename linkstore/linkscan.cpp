@@ -5,12 +5,19 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,18 +30,92 @@ QString readError(const QString &fileName, const QString &reason)
 
 bool isAscii(const char *p, size_t size)
 {
-    for (; size >= 8; p += 8, size -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; size > 0; ++p, --size) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
+    size_t i = 0;
+#ifdef __SSE2__
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+    if (_mm_movemask_epi8(any) != 0)
+        return false;
+#endif
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
             return false;
     }
     return true;
 }
+
+// The line ends ('\r', '\n') and separators ('|') of a piece of the file, in
+// order, thirty-two bytes looked at a time: a line costs a few steps, not a
+// search per character sought.
+class LineMarks
+{
+public:
+    LineMarks(const char *begin, const char *end) : m_block(begin), m_end(end) { load(); }
+
+    // The next mark after the previous one, or null at the end.
+    const char *next()
+    {
+        while (m_mask == 0) {
+            m_block += Width;
+            if (m_block >= m_end)
+                return nullptr;
+            load();
+        }
+        const int bit = std::countr_zero(m_mask);
+        m_mask &= m_mask - 1;
+        return m_block + bit;
+    }
+
+    // Forgets the marks before `p`, which is at most one past the last.
+    void skipTo(const char *p)
+    {
+        if (p >= m_block + Width) {
+            m_block += Width;
+            if (m_block < m_end)
+                load();
+            else
+                m_mask = 0;
+        }
+        const auto offset = unsigned(p - m_block);
+        m_mask &= offset >= 32 ? 0u : ~0u << offset;
+    }
+
+private:
+    static constexpr int Width = 32;
+
+#ifdef __SSE2__
+    static unsigned marksIn16(const char *p)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')));
+        return unsigned(_mm_movemask_epi8(marks));
+    }
+#endif
+
+    void load()
+    {
+#ifdef __SSE2__
+        if (m_end - m_block >= Width) {
+            m_mask = marksIn16(m_block) | marksIn16(m_block + 16) << 16;
+            return;
+        }
+#endif
+        m_mask = 0;
+        const int size = int(std::min<std::ptrdiff_t>(Width, m_end - m_block));
+        for (int i = 0; i < size; ++i) {
+            const char c = m_block[i];
+            if (c == '\n' || c == '\r' || c == '|')
+                m_mask |= 1u << i;
+        }
+    }
+
+    const char *m_block;
+    const char *m_end;
+    unsigned m_mask = 0;
+};
 
 bool isUtf8(std::string_view bytes)
 {
@@ -57,7 +138,8 @@ public:
     LinkScanner(int fd, const LinkVisitor &visit, qsizetype chunkSize)
         : m_fd(fd)
         , m_visit(visit)
-        , m_buffer(size_t(chunkSize))
+        , m_chunkSize(size_t(chunkSize))
+        , m_buffer(new char[m_chunkSize])
     {
     }
 
@@ -69,14 +151,14 @@ public:
             return failed(reason);
         m_offset = head == 3 && std::string_view(bom, 3) == Utf8Bom ? 3 : 0;
         for (;;) {
-            const ssize_t count = readAt(m_fd, m_buffer.data(), m_buffer.size(), m_offset);
+            const ssize_t count = readAt(m_fd, m_buffer.get(), m_chunkSize, m_offset);
             if (count < 0)
                 return failed(reason);
             if (count == 0)
                 break;
-            if (!m_encodingKnown && !isAscii(m_buffer.data(), size_t(count)) && !findEncoding(reason))
+            if (!m_encodingKnown && !isAscii(m_buffer.get(), size_t(count)) && !findEncoding(reason))
                 return LinkScanOutcome::Failed;
-            if (!splitChunk(m_buffer.data(), m_buffer.data() + count))
+            if (!splitChunk(m_buffer.get(), m_buffer.get() + count))
                 return LinkScanOutcome::NeedsLoad;
             m_offset += count;
         }
@@ -87,55 +169,55 @@ public:
     }
 
 private:
-    // Lines end at CR LF, LF or a lone CR, as SplitLines() has it; a line
+    // Lines end at CR LF, LF or a lone CR, as the store reads them; a line
     // cut by the end of the chunk is carried over to the next.
     bool splitChunk(const char *p, const char *const end)
     {
         if (m_skipLf && *p == '\n')
             ++p;
         m_skipLf = false;
-        const char *nextLf = nullptr;
-        while (p < end) {
-            if (!nextLf || nextLf < p) {
-                nextLf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-                if (!nextLf)
-                    nextLf = end;
-            }
-            const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(nextLf - p)));
-            const char *lineEnd = cr ? cr : nextLf;
-            if (lineEnd == end) {
-                if (m_carry.empty())
-                    m_carryOffset = m_offset + (p - m_buffer.data());
-                m_carry.append(p, size_t(end - p));
-                return true;
+        LineMarks marks(p, end);
+        const char *separator = nullptr;
+        while (const char *mark = marks.next()) {
+            if (*mark == '|') {
+                if (!separator)
+                    separator = mark;
+                continue;
             }
             bool kept;
             if (m_carry.empty()) {
-                kept = line({p, size_t(lineEnd - p)});
+                kept = separator ? line({p, size_t(mark - p)}, size_t(separator - p)) : line({p, size_t(mark - p)});
             } else {
-                m_carry.append(p, size_t(lineEnd - p));
+                m_carry.append(p, size_t(mark - p));
                 kept = line(m_carry);
                 m_carry.clear();
             }
             if (!kept)
                 return false;
-            p = lineEnd + 1;
-            if (*lineEnd == '\r') {
-                if (p == end)
+            separator = nullptr;
+            p = mark + 1;
+            if (*mark == '\r') {
+                if (p == end) {
                     m_skipLf = true;
-                else if (*p == '\n')
+                } else if (*p == '\n') {
                     ++p;
+                    marks.skipTo(p);
+                }
             }
+        }
+        if (p < end) {
+            if (m_carry.empty())
+                m_carryOffset = m_offset + (p - m_buffer.get());
+            m_carry.append(p, size_t(end - p));
         }
         return true;
     }
 
     // False when the file does not start with the anchor line.
-    bool line(std::string_view bytes)
+    bool line(std::string_view bytes, size_t separator)
     {
         if (m_row == 0 && bytes != AnchorLink())
             return false;
-        const size_t separator = bytes.find('|');
         if (separator == std::string_view::npos)
             m_visit(m_row, {}, bytes, m_encoding);
         else
@@ -144,12 +226,14 @@ private:
         return true;
     }
 
+    bool line(std::string_view bytes) { return line(bytes, bytes.find('|')); }
+
     // Everything before the line now read is ASCII, which reads the same in
     // either encoding: the rest of the file, from that line on, decides.
     bool findEncoding(QString *reason)
     {
         off_t at = m_carry.empty() ? m_offset : m_carryOffset;
-        std::vector<char> buffer(m_buffer.size());
+        std::vector<char> buffer(m_chunkSize);
         std::string pending;
         bool utf8 = true;
         for (;;) {
@@ -191,7 +275,8 @@ private:
 
     int m_fd;
     const LinkVisitor &m_visit;
-    std::vector<char> m_buffer;
+    size_t m_chunkSize;
+    std::unique_ptr<char[]> m_buffer;
     off_t m_offset = 0;
     std::string m_carry;
     off_t m_carryOffset = 0;

@@ -22,4 +22,4 @@ using LinkVisitor = std::function<void(qsizetype row, std::string_view descripti
 // On Failed, *error names the file and the reason, as load() would.
 // `chunkSize` is how much is read at a time.
 LinkScanOutcome ScanLinks(const QString &fileName, const LinkVisitor &visit, QString *error,
-                          qsizetype chunkSize = 1 << 20);
+                          qsizetype chunkSize = 128 * 1024);

@@ -41,7 +41,7 @@ LinkEntries entriesOf(const QByteArray &content, QTemporaryDir *dir)
     const QString fileName = dir->filePath(QStringLiteral("VdTolvane.dat"));
     LinkEntries entries;
     QString error;
-    if (!writeAll(fileName, content) || !LoadLinks(fileName, &entries, &error))
+    if (!writeAll(fileName, content) || !LinkStore(fileName).load(&entries, &error))
         qWarning("%s", qPrintable(error));
     return entries;
 }

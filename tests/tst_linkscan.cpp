@@ -87,7 +87,7 @@ void TestLinkScan::scansAsLoadReads()
     QVERIFY(writeAll(m_fileName, content));
     LinkEntries entries;
     QString error;
-    QVERIFY2(LoadLinks(m_fileName, &entries, &error), qPrintable(error));
+    QVERIFY2(LinkStore(m_fileName).load(&entries, &error), qPrintable(error));
     QCOMPARE(readAll(m_fileName), content); // nothing repaired
     QList<Row> loaded;
     for (qsizetype row = 0; row < entries.count(); ++row)
