@@ -40,7 +40,9 @@ int RunOpen(CommandCall call)
     int status = ExitDone;
     if (!ParseCommand(&parser, &call, &status))
         return status;
-    const QStringList words = parser.positionalArguments();
+    // A picker closed without a choice hands over an empty word.
+    QStringList words = parser.positionalArguments();
+    words.removeAll(QString());
     if (words.isEmpty())
         return Fail(ExitFailed, QStringLiteral("open needs an index or words to find the link by."));
 

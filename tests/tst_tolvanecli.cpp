@@ -74,6 +74,8 @@ private Q_SLOTS:
     void checksLinksAgainstALocalServer();
     void checkFixesPermanentRedirects();
     void usesTheUsersFileByDefault();
+    void bashCompletesCommandsOptionsAndFiles_data();
+    void bashCompletesCommandsOptionsAndFiles();
 
 private:
     QStringList withFile(const QStringList &arguments) const;
@@ -636,6 +638,39 @@ void TestTolvaneCli::usesTheUsersFileByDefault()
     QCOMPARE(run({QStringLiteral("add"), QStringLiteral("http://mine.example/"), QStringLiteral("Mine")}).status, 0);
     QCOMPARE(readAll(users), withAnchor("Team|http://team.example/\r\nMine|http://mine.example/\r\n"));
     QCOMPARE(readAll(team), withAnchor("Team|http://team.example/\r\n"));
+}
+
+void TestTolvaneCli::bashCompletesCommandsOptionsAndFiles_data()
+{
+    QTest::addColumn<QStringList>("words"); // the last is the one completed
+    QTest::addColumn<QStringList>("offered");
+    const auto words = [](const char *line) { return QString::fromLatin1(line).split(u' '); };
+    QTest::newRow("commands") << words("tolvane ex") << QStringList{QStringLiteral("export")};
+    QTest::newRow("every command") << words("tolvane ")
+                                   << words("list find add rm edit move open import export check");
+    QTest::newRow("a command after --file") << words("tolvane --file x.dat c") << QStringList{QStringLiteral("check")};
+    QTest::newRow("the command's own options") << words("tolvane check --f")
+                                               << words("--file --fix-redirects");
+    QTest::newRow("add's") << words("tolvane add http://x/ --a") << words("--after --allow-duplicate");
+    QTest::newRow("files to import") << words("tolvane import bookmarks/fire")
+                                     << QStringList{QStringLiteral("bookmarks/firefox.html")};
+}
+
+void TestTolvaneCli::bashCompletesCommandsOptionsAndFiles()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    QProcess bash;
+    bash.setWorkingDirectory(QStringLiteral(TOLVANE_TEST_DATA));
+    bash.start(QStringLiteral("bash"),
+               QStringList{QStringLiteral("-c"),
+                           QStringLiteral("source \"$0\" && COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && _tolvane "
+                                          "&& printf '%s\\n' \"${COMPREPLY[@]}\""),
+                           QStringLiteral(TOLVANE_COMPLETION)}
+                   + words);
+    QVERIFY(bash.waitForFinished(10000));
+    QCOMPARE(bash.readAllStandardError(), QByteArray());
+    QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), offered);
 }
 
 QTEST_GUILESS_MAIN(TestTolvaneCli)
