@@ -2,19 +2,22 @@
 
 #include "linktext.h"
 #include "safefileread.h"
+#include "utf8check.h"
 
 #include <QDir>
 
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
-// Fed to the parser in pieces, so that it never holds a second copy of a
-// file that icons make tens of megabytes.
 constexpr size_t ChunkSize = 256 * 1024;
 
 bool is(const xmlChar *name, const char *wanted)
@@ -103,9 +106,11 @@ private:
     std::string m_href;
 };
 
+// The callbacks reach the collector through the parser, whatever user data
+// the parser hands them.
 BookmarkCollector *collector(void *context)
 {
-    return static_cast<BookmarkCollector *>(context);
+    return static_cast<BookmarkCollector *>(static_cast<htmlParserCtxtPtr>(context)->_private);
 }
 
 // No tree is built: the handler sees elements and text, nothing else, and
@@ -130,47 +135,116 @@ struct ParserDeleter
     void operator()(htmlParserCtxtPtr context) const { htmlFreeParserCtxt(context); }
 };
 
+// Where the parser reads from, a piece at a time: it keeps only what it has
+// not parsed yet, so a file that icons make tens of megabytes is never held
+// whole.
+class HtmlSource
+{
+public:
+    virtual ~HtmlSource() = default;
+    // Bytes copied into `into`, 0 at the end, -1 on failure.
+    virtual int read(char *into, int size) = 0;
+};
+
+class MemorySource : public HtmlSource
+{
+public:
+    explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    int read(char *into, int size) override
+    {
+        const size_t count = std::min(size_t(size), m_bytes.size());
+        std::memcpy(into, m_bytes.data(), count);
+        m_bytes.remove_prefix(count);
+        return int(count);
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+class FileSource : public HtmlSource
+{
+public:
+    explicit FileSource(int fd) : m_fd(fd) {}
+    int read(char *into, int size) override
+    {
+        ssize_t count;
+        do
+            count = ::pread(m_fd, into, size_t(size), m_offset);
+        while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            m_error = errno;
+            return -1;
+        }
+        m_offset += count;
+        return int(count);
+    }
+    int error() const { return m_error; }
+
+private:
+    int m_fd;
+    off_t m_offset = 0;
+    int m_error = 0;
+};
+
+// Bytes that are UTF-8 throughout are taken as UTF-8 whatever a META says
+// (a file converted without its META changed); the others follow their
+// META, without one the parser's default, Latin-1.
+std::vector<Bookmark> parse(HtmlSource *source, bool utf8)
+{
+    std::vector<Bookmark> bookmarks;
+    BookmarkCollector collecting(&bookmarks);
+    const std::unique_ptr<htmlParserCtxt, ParserDeleter> parser(htmlNewParserCtxt());
+    if (!parser)
+        return bookmarks;
+    *parser->sax = collectingHandler();
+    parser->_private = &collecting;
+    const auto read = [](void *context, char *into, int size) { return static_cast<HtmlSource *>(context)->read(into, size); };
+    htmlDocPtr document = htmlCtxtReadIO(parser.get(), read, nullptr, source, nullptr, utf8 ? "UTF-8" : nullptr,
+                                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                                             | HTML_PARSE_NONET | (utf8 ? HTML_PARSE_IGNORE_ENC : 0));
+    if (document)
+        xmlFreeDoc(document);
+    return bookmarks;
+}
+
 } // namespace
 
 std::vector<Bookmark> ParseBookmarkHtml(std::string_view html)
 {
-    std::vector<Bookmark> bookmarks;
-    BookmarkCollector collecting(&bookmarks);
-    htmlSAXHandler handler = collectingHandler();
-    // Bytes that are UTF-8 throughout are taken as UTF-8 whatever a META
-    // says (a file converted without its META changed); the others follow
-    // their META, without one the parser's default, Latin-1.
-    const bool utf8 = DetectLinkEncoding(html) == LinkEncoding::Utf8;
-    const std::unique_ptr<htmlParserCtxt, ParserDeleter> parser(htmlCreatePushParserCtxt(
-        &handler, &collecting, nullptr, 0, nullptr, utf8 ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE));
-    if (!parser)
-        return bookmarks;
-    htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                                         | HTML_PARSE_NONET | (utf8 ? HTML_PARSE_IGNORE_ENC : 0));
-    size_t offset = 0;
-    do {
-        const size_t length = std::min(ChunkSize, html.size() - offset);
-        const bool last = offset + length == html.size();
-        htmlParseChunk(parser.get(), html.data() + offset, int(length), last ? 1 : 0);
-        offset += length;
-    } while (offset < html.size());
-    return bookmarks;
+    MemorySource source(html);
+    return parse(&source, DetectLinkEncoding(html) == LinkEncoding::Utf8);
 }
 
 bool ReadBookmarkFile(const QString &fileName, std::vector<Bookmark> *bookmarks, QString *error)
 {
-    QByteArray bytes;
-    FileStamp stamp;
+    int fd = -1;
+    struct stat status {};
     QString reason;
-    switch (ReadRegularFile(fileName, &bytes, &stamp, &reason)) {
+    switch (OpenRegularFile(fileName, &fd, &status, &reason)) {
     case ReadOutcome::Missing:
         reason = QStringLiteral("there is no such file");
         break;
     case ReadOutcome::Failed:
         break;
-    case ReadOutcome::Read:
-        *bookmarks = ParseBookmarkHtml({bytes.constData(), size_t(bytes.size())});
-        return true;
+    case ReadOutcome::Read: {
+        // Read twice rather than held: once for its encoding, once parsed.
+        FileSource file(fd);
+        Utf8Check check;
+        std::unique_ptr<char[]> piece(new char[ChunkSize]);
+        int count;
+        while (check.mayBeUtf8() && (count = file.read(piece.get(), int(ChunkSize))) > 0)
+            check.add({piece.get(), size_t(count)});
+        FileSource again(fd);
+        if (file.error() == 0)
+            *bookmarks = parse(&again, check.isUtf8());
+        const int failure = file.error() ? file.error() : again.error();
+        ::close(fd);
+        if (failure == 0)
+            return true;
+        reason = QString::fromLocal8Bit(std::strerror(failure));
+        break;
+    }
     }
     *error = QStringLiteral("Could not read the bookmark file \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), reason);

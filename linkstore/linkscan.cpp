@@ -2,6 +2,7 @@
 
 #include "linkfile.h"
 #include "safefileread.h"
+#include "utf8check.h"
 
 #include <QDir>
 
@@ -117,11 +118,6 @@ private:
     unsigned m_mask = 0;
 };
 
-bool isUtf8(std::string_view bytes)
-{
-    return DetectLinkEncoding(bytes) == LinkEncoding::Utf8;
-}
-
 // -1 with errno set on failure.
 ssize_t readAt(int fd, char *into, size_t size, off_t offset)
 {
@@ -233,11 +229,10 @@ private:
     bool findEncoding(QString *reason)
     {
         off_t at = m_carry.empty() ? m_offset : m_carryOffset;
-        std::vector<char> buffer(m_chunkSize);
-        std::string pending;
-        bool utf8 = true;
+        std::unique_ptr<char[]> buffer(new char[m_chunkSize]);
+        Utf8Check check;
         for (;;) {
-            const ssize_t count = readAt(m_fd, buffer.data(), buffer.size(), at);
+            const ssize_t count = readAt(m_fd, buffer.get(), m_chunkSize, at);
             if (count < 0) {
                 failed(reason);
                 return false;
@@ -245,24 +240,11 @@ private:
             if (count == 0)
                 break;
             at += count;
-            // A sequence never runs past an ASCII byte: check up to the last one.
-            size_t cut = size_t(count);
-            while (cut > 0 && static_cast<unsigned char>(buffer[cut - 1]) >= 0x80)
-                --cut;
-            if (cut == 0) {
-                pending.append(buffer.data(), size_t(count));
-                continue;
-            }
-            pending.append(buffer.data(), cut);
-            if (!isUtf8(pending)) {
-                utf8 = false;
+            check.add({buffer.get(), size_t(count)});
+            if (!check.mayBeUtf8())
                 break;
-            }
-            pending.assign(buffer.data() + cut, size_t(count) - cut);
         }
-        if (utf8 && !isUtf8(pending))
-            utf8 = false;
-        m_encoding = utf8 ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
+        m_encoding = check.isUtf8() ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
         m_encodingKnown = true;
         return true;
     }
