@@ -2,31 +2,10 @@
 #include "command.h"
 #include "linkfileaccess.h"
 #include "linkmatch.h"
+#include "linkopener.h"
 #include "linkrecords.h"
-#include "linkvalues.h"
-
-#include <QProcess>
 
 #include <vector>
-
-namespace {
-
-// Until the dialog's opener is in the store: the same guards, then the
-// desktop's opener, no shell.
-bool openLink(std::string_view value, QString *error, LinkEncoding encoding)
-{
-    const QUrl url = UrlToOpen(value, error, encoding);
-    if (url.isEmpty())
-        return false;
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)})) {
-        *error = QStringLiteral("\"%1\" could not be opened: the desktop found no program to open it with.")
-                     .arg(url.toDisplayString());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int RunOpen(CommandCall call)
 {
@@ -78,7 +57,7 @@ int RunOpen(CommandCall call)
         return Fail(ExitNothing,
                     QStringLiteral("%1 links match; nothing was opened. Name one by its index.").arg(found.size()));
     }
-    if (!openLink(entries.url(found.front()), &error, entries.encoding))
+    if (!OpenLink(entries.url(found.front()), &error, entries.encoding))
         return Fail(ExitNothing, error);
     return ExitDone;
 }

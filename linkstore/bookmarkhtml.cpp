@@ -1,5 +1,6 @@
 #include "bookmarkhtml.h"
 
+#include "filedescriptor.h"
 #include "linktext.h"
 #include "safefileread.h"
 #include "utf8check.h"
@@ -229,6 +230,7 @@ bool ReadBookmarkFile(const QString &fileName, std::vector<Bookmark> *bookmarks,
         break;
     case ReadOutcome::Read: {
         // Read twice rather than held: once for its encoding, once parsed.
+        const FileDescriptor owned(fd);
         FileSource file(fd);
         Utf8Check check;
         std::unique_ptr<char[]> piece(new char[ChunkSize]);
@@ -239,7 +241,6 @@ bool ReadBookmarkFile(const QString &fileName, std::vector<Bookmark> *bookmarks,
         if (file.error() == 0)
             *bookmarks = parse(&again, check.isUtf8());
         const int failure = file.error() ? file.error() : again.error();
-        ::close(fd);
         if (failure == 0)
             return true;
         reason = QString::fromLocal8Bit(std::strerror(failure));

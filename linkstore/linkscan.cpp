@@ -1,5 +1,6 @@
 #include "linkscan.h"
 
+#include "filedescriptor.h"
 #include "linkfile.h"
 #include "safefileread.h"
 #include "utf8check.h"
@@ -284,9 +285,9 @@ LinkScanOutcome ScanLinks(const QString &fileName, const LinkVisitor &visit, QSt
     case ReadOutcome::Read:
         break;
     }
-    LinkScanner scanner(fd, visit, chunkSize);
+    const FileDescriptor file(fd);
+    LinkScanner scanner(file.get(), visit, chunkSize);
     const LinkScanOutcome outcome = scanner.scan(&reason);
-    ::close(fd);
     if (outcome == LinkScanOutcome::Failed)
         *error = readError(fileName, reason);
     return outcome;

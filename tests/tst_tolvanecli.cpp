@@ -63,6 +63,7 @@ private Q_SLOTS:
     void commands();
     void opensThroughTheDesktopWithJumpsGuards_data();
     void opensThroughTheDesktopWithJumpsGuards();
+    void anOpenerThatFailsIsSaidSo();
     void helpListsEveryCommandAndTheExitStatus();
     void filesThatCannotBeReadAreNamed_data();
     void filesThatCannotBeReadAreNamed();
@@ -99,7 +100,8 @@ void TestTolvaneCli::init()
     QVERIFY(QDir().mkpath(bin));
     m_openedLog = m_dir->filePath(QStringLiteral("opened.log"));
     const QString opener = bin + QStringLiteral("/xdg-open");
-    QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"));
+    QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"
+                             "[ -z \"$TOLVANE_TEST_OPEN_FAILS\" ] || { echo 'xdg-open: no method available' >&2; exit 3; }\n"));
     QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     m_environment = QProcessEnvironment::systemEnvironment();
@@ -230,6 +232,14 @@ void TestTolvaneCli::commands_data()
         << withAnchor("Caf\xe9|http://x/\r\n") << args({"add", "http://y/", "Men\u00fc \u20ac"}) << 0
         << QByteArray("2\tMen\xc3\xbc \xe2\x82\xac\thttp://y/\n") << QString()
         << withAnchor("Caf\xe9|http://x/\r\nMen\xfc \x80|http://y/\r\n");
+    QTest::newRow("add: a javascript: URL") << TwoLinks << args({"add", "javascript:alert(1)", "Script"}) << 1
+                                            << QByteArray()
+                                            << UrlRefusal(QStringLiteral("javascript:alert(1)"), LinkEncoding::Utf8)
+                                            << Unchanged;
+    QTest::newRow("add: a value starting with \"-\"") << TwoLinks << args({"add", "--", "-x", "Dash"}) << 1
+                                                      << QByteArray()
+                                                      << UrlRefusal(QStringLiteral("-x"), LinkEncoding::Utf8)
+                                                      << Unchanged;
     QTest::newRow("add below a link there is not") << TwoLinks << args({"add", "http://x/", "--after", "9"}) << 1
                                                    << QByteArray() << QStringLiteral("There is no link 9: the list has 3.")
                                                    << Unchanged;
@@ -367,6 +377,19 @@ void TestTolvaneCli::opensThroughTheDesktopWithJumpsGuards()
     } else {
         QTRY_COMPARE(readAll(m_openedLog), opened.toUtf8() + '\n');
     }
+}
+
+void TestTolvaneCli::anOpenerThatFailsIsSaidSo()
+{
+    QVERIFY(writeAll(m_fileName, TwoLinks));
+    m_environment.insert(QStringLiteral("TOLVANE_TEST_OPEN_FAILS"), QStringLiteral("1"));
+    const Run result = run(withFile({QStringLiteral("open"), QStringLiteral("2")}));
+    QCOMPARE(result.status, 1);
+    QCOMPARE(QString::fromUtf8(result.err),
+             QStringLiteral("tolvane: \"http://two.example/\" could not be opened: no program on this computer is set "
+                            "up to open such links, or the one that is failed.\nThe desktop said: xdg-open: no method "
+                            "available\n"));
+    QCOMPARE(readAll(m_openedLog), QByteArray("http://two.example/\n"));
 }
 
 void TestTolvaneCli::helpListsEveryCommandAndTheExitStatus()
