@@ -2,6 +2,7 @@
 
 #include "linkvalues.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -65,7 +66,7 @@ bool WriteBookmarkFile(const QString &fileName, const LinkEntries &entries, QStr
     const QByteArray html = BookmarkHtml(entries);
     if (file.open(QIODevice::WriteOnly) && file.write(html) == html.size() && file.commit())
         return true;
-    *error = QStringLiteral("Could not write the bookmark file \"%1\": %2.")
+    *error = QCoreApplication::translate("BookmarkFile", "Could not write the bookmark file \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), file.errorString());
     return false;
 }

@@ -5,6 +5,7 @@
 #include "safefileread.h"
 #include "utf8check.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <libxml/HTMLparser.h>
@@ -224,7 +225,7 @@ bool ReadBookmarkFile(const QString &fileName, std::vector<Bookmark> *bookmarks,
     QString reason;
     switch (OpenRegularFile(fileName, &fd, &status, &reason)) {
     case ReadOutcome::Missing:
-        reason = QStringLiteral("there is no such file");
+        reason = QCoreApplication::translate("BookmarkFile", "there is no such file");
         break;
     case ReadOutcome::Failed:
         break;
@@ -247,7 +248,7 @@ bool ReadBookmarkFile(const QString &fileName, std::vector<Bookmark> *bookmarks,
         break;
     }
     }
-    *error = QStringLiteral("Could not read the bookmark file \"%1\": %2.")
+    *error = QCoreApplication::translate("BookmarkFile", "Could not read the bookmark file \"%1\": %2.")
                  .arg(QDir::toNativeSeparators(fileName), reason);
     return false;
 }

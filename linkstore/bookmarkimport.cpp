@@ -3,6 +3,7 @@
 #include "linkurlindex.h"
 #include "linkvalues.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -65,15 +66,15 @@ BookmarkImport PlanBookmarkImport(const LinkEntries &entries, const std::vector<
         }
         ImportedBookmark link{description, url, {}};
         if (url.isEmpty()) {
-            link.reason = QStringLiteral("it has no URL");
+            link.reason = QCoreApplication::translate("BookmarkFile", "it has no URL");
         } else if (!isImportedScheme(url)) {
-            link.reason = QStringLiteral("not an http, https, ftp or file link");
+            link.reason = QCoreApplication::translate("BookmarkFile", "not an http, https, ftp or file link");
         } else if (const int row = known.find(url); row >= 0) {
             link.reason = row < entries.count()
-                              ? QStringLiteral("already in the list as entry %1, \"%2\"")
+                              ? QCoreApplication::translate("BookmarkFile", "already in the list as entry %1, \"%2\"")
                                     .arg(row)
                                     .arg(entries.text(entries.description(row)))
-                              : QStringLiteral("already earlier in the bookmark file");
+                              : QCoreApplication::translate("BookmarkFile", "already earlier in the bookmark file");
             plan.duplicates.push_back(std::move(link));
             continue;
         } else {
@@ -114,7 +115,7 @@ std::vector<LinkEdit> BookmarkImport::edits(const LinkEntries &entries) const
 
 QString BookmarkImport::summary() const
 {
-    return QStringLiteral("Added %1, duplicates %2, skipped %3.")
+    return QCoreApplication::translate("BookmarkFile", "Added %1, duplicates %2, skipped %3.")
         .arg(added.size())
         .arg(duplicates.size())
         .arg(skipped.size());
