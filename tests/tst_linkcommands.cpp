@@ -4,6 +4,7 @@
 #include "contextmenu.h"
 #include "dialogfixture.h"
 #include "modalanswers.h"
+#include <QScreen>
 
 #include <QAction>
 #include <QClipboard>
@@ -143,8 +144,9 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
     clickRow(form.get(), 2);
 
     QStringList entries;
-    QPoint shownAt;
-    const bool shown = withContextMenu(
+    QRect shown;
+    QRect screen;
+    const bool opened = withContextMenu(
         [&] {
             if (how == QLatin1String("right click")) {
                 // What a right click delivers: the press, then the menu request.
@@ -160,10 +162,11 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
         },
         [&](QMenu *menu) {
             entries = entriesOf(menu);
-            shownAt = menu->pos();
+            shown = menu->geometry();
+            screen = menu->screen()->geometry();
             menu->close();
         });
-    QVERIFY(shown);
+    QVERIFY(opened);
     const auto with = [](const char *text, const QKeySequence &keys) {
         return QString::fromUtf8(text) + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
     };
@@ -177,9 +180,17 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
                                    with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
                                    with("Import bookmarks...", {}), with("Export bookmarks...", {}),
                                    with("Keys", Qt::Key_F1)}));
-    // At the entry it is about.
+    // At the entry it is about: from it down, or, when the screen has no
+    // room below, moved up just as far as it needs, still beside the entry.
     const QRect row = listOf(form.get())->visualRect(listOf(form.get())->model()->index(2, 0));
-    QVERIFY(QRect(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(shownAt));
+    const QRect rowOnScreen(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size());
+    const bool fits = rowOnScreen.top() + shown.height() <= screen.bottom() + 1;
+    QVERIFY2(fits ? rowOnScreen.contains(shown.topLeft())
+                  : shown.bottom() == screen.bottom() && shown.left() >= rowOnScreen.left()
+                        && shown.left() <= rowOnScreen.right() && shown.top() <= rowOnScreen.bottom(),
+             qPrintable(QStringLiteral("menu at %1,%2 %3x%4, row at %5,%6")
+                            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                            .arg(rowOnScreen.x()).arg(rowOnScreen.y())));
     QCOMPARE(form->itemIndex(), 2);
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
