@@ -194,9 +194,14 @@ bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, s
                                   LinkEncoding encoding)
 {
     // Most records: UTF-8 values without a control character, copied whole
-    // into the buffer in one go.
+    // into the buffer in one go. Read from one line of the file, the two
+    // values are one run of bytes with the "|" between them.
+    const bool oneRun = url.data() == description.data() + description.size() + 1;
+    const std::string_view line = oneRun ? std::string_view(description.data(), description.size() + 1 + url.size())
+                                         : std::string_view();
     const size_t needed = 24 + description.size() + url.size();
-    if (encoding != LinkEncoding::Utf8 || needed > BufferSize || hasControl(description) || hasControl(url))
+    if (encoding != LinkEncoding::Utf8 || needed > BufferSize
+        || (oneRun ? hasControl(line) : hasControl(description) || hasControl(url)))
         return false;
     if (m_used + needed > BufferSize)
         flush();
@@ -205,11 +210,17 @@ bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, s
     std::memcpy(out, number.data(), number.size());
     out += number.size();
     *out++ = '\t';
-    std::memcpy(out, description.data(), description.size());
-    out += description.size();
-    *out++ = '\t';
-    std::memcpy(out, url.data(), url.size());
-    out += url.size();
+    if (oneRun) {
+        std::memcpy(out, line.data(), line.size());
+        out[description.size()] = '\t';
+        out += line.size();
+    } else {
+        std::memcpy(out, description.data(), description.size());
+        out += description.size();
+        *out++ = '\t';
+        std::memcpy(out, url.data(), url.size());
+        out += url.size();
+    }
     *out++ = '\n';
     m_used = size_t(out - m_buffer.get());
     return true;
