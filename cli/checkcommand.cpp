@@ -1,51 +1,16 @@
 // check: which web links are gone, moved or failing.
+#include "checkreport.h"
 #include "command.h"
 #include "linkchecker.h"
 #include "linkfileaccess.h"
-#include "linkrecords.h"
 #include "linkvalues.h"
 
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkProxyFactory>
 
-#include <cstdio>
-#include <map>
 #include <set>
 
-#include <unistd.h>
-
 namespace {
-
-QJsonObject jsonOf(const LinkCheck &check, const QString &url)
-{
-    QJsonObject object{{QStringLiteral("index"), check.row},
-                       {QStringLiteral("url"), url},
-                       {QStringLiteral("state"), LinkCheck::stateName(check.state)}};
-    if (check.httpStatus > 0)
-        object.insert(QStringLiteral("status"), check.httpStatus);
-    if (check.state == LinkCheck::State::Moved)
-        object.insert(QStringLiteral("moved_to"), check.movedTo.toString(QUrl::FullyEncoded));
-    if (!check.reason.isEmpty())
-        object.insert(QStringLiteral("reason"), check.reason);
-    return object;
-}
-
-QString detailOf(const LinkCheck &check)
-{
-    switch (check.state) {
-    case LinkCheck::State::Ok:
-        return QString::number(check.httpStatus);
-    case LinkCheck::State::Moved:
-        return check.movedTo.toString(QUrl::FullyEncoded);
-    case LinkCheck::State::Gone:
-    case LinkCheck::State::Error:
-    case LinkCheck::State::Skipped:
-        break;
-    }
-    return check.reason;
-}
 
 // What is checked of a value: the web address it opens as, when it is one.
 LinkCheck linkAt(const LinkEntries &entries, int row)
@@ -59,31 +24,24 @@ LinkCheck linkAt(const LinkEntries &entries, int row)
     return link;
 }
 
-// "checked 12 of 200" on a terminal, rewritten in place; nothing in a pipe.
-class Progress
+// Where each permanently moved link now leads, as one change; the first
+// link, which is never edited, stays as it is.
+LinkChange redirectFixes(const std::vector<LinkCheck> &checks, const LinkEntries &entries)
 {
-public:
-    explicit Progress(size_t total) : m_total(total), m_shown(::isatty(STDERR_FILENO) == 1) {}
-    ~Progress()
-    {
-        if (m_shown)
-            std::fputs("\r\033[K", stderr);
+    LinkChange fixes;
+    for (const LinkCheck &check : checks) {
+        QByteArray url;
+        QString unused;
+        if (check.state != LinkCheck::State::Moved || check.row == 0
+            || !EncodeLinkText(check.movedTo.toString(QUrl::FullyEncoded), entries.encoding, &url, &unused))
+            continue;
+        const LinkLine line = entries.line(check.row);
+        LinkEdit fix{LinkEdit::Kind::Replace, check.row, line, {}, false, line, 0};
+        fix.replacement.url = url.toStdString();
+        fixes.push_back(std::move(fix));
     }
-    Progress(const Progress &) = delete;
-    Progress &operator=(const Progress &) = delete;
-
-    void step()
-    {
-        ++m_done;
-        if (m_shown)
-            std::fprintf(stderr, "\rchecked %zu of %zu", m_done, m_total);
-    }
-
-private:
-    size_t m_total;
-    size_t m_done = 0;
-    bool m_shown;
-};
+    return fixes;
+}
 
 } // namespace
 
@@ -145,63 +103,24 @@ int RunCheck(CommandCall call)
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     LinkChecker checker(limits);
-    Progress progress(links.size());
-    // Printed in the list's order as soon as the links before are done.
-    std::map<int, LinkCheck> done;
-    std::vector<LinkCheck> results;
-    auto next = rows.begin();
-    LinkRecordWriter::Format format = parser.isSet(json) ? LinkRecordWriter::Format::Json : LinkRecordWriter::Format::Text;
-    QObject::connect(&checker, &LinkChecker::checked, &checker, [&](const LinkCheck &check) {
-        progress.step();
-        done.emplace(check.row, check);
-        for (; next != rows.end() && done.count(*next); ++next) {
-            const LinkCheck &ready = done.at(*next);
-            results.push_back(ready);
-            if (format == LinkRecordWriter::Format::Text) {
-                const QByteArray line = QByteArray::number(ready.row) + '\t'
-                                        + LinkCheck::stateName(ready.state).toUtf8() + '\t'
-                                        + RecordField(entries.text(entries.url(ready.row))) + '\t'
-                                        + RecordField(detailOf(ready)) + '\n';
-                std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-                std::fflush(stdout);
-            }
-            done.erase(*next);
-        }
-    });
+    CheckReport report(entries, rows, parser.isSet(json) ? CheckReport::Format::Json : CheckReport::Format::Text);
+    QObject::connect(&checker, &LinkChecker::checked, &checker, [&](const LinkCheck &check) { report.add(check); });
     QEventLoop loop;
     QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
     checker.check(links);
     loop.exec();
+    report.finish();
 
-    if (format == LinkRecordWriter::Format::Json) {
-        QJsonArray array;
-        for (const LinkCheck &check : results)
-            array.append(jsonOf(check, entries.text(entries.url(check.row))));
-        std::fputs(QJsonDocument(array).toJson().constData(), stdout);
-    }
-    bool failing = false;
-    std::vector<LinkEdit> fixes;
-    for (const LinkCheck &check : results) {
-        failing = failing || check.state == LinkCheck::State::Gone || check.state == LinkCheck::State::Error;
-        if (check.state != LinkCheck::State::Moved || !parser.isSet(fixRedirects))
-            continue;
-        LinkEdit fix{LinkEdit::Kind::Replace, check.row, entries.line(check.row), {}, false, entries.line(check.row), 0};
-        QByteArray url;
-        if (check.row == 0 || !EncodeLinkText(check.movedTo.toString(QUrl::FullyEncoded), entries.encoding, &url, &error))
-            continue;
-        fix.replacement.url = url.toStdString();
-        fixes.push_back(std::move(fix));
-    }
-    if (!fixes.empty()) {
-        switch (file.commit(fixes, &entries, &error)) {
-        case LinkFileAccess::Saved::Yes:
+    const LinkChange fixes = parser.isSet(fixRedirects) ? redirectFixes(report.checks(), entries) : LinkChange{};
+    switch (file.commit(fixes, &entries, &error)) {
+    case LinkFileAccess::Saved::Yes:
+        if (!fixes.empty())
             PrintNote(QStringLiteral("%1 moved links now point where they moved.").arg(fixes.size()));
-            break;
-        case LinkFileAccess::Saved::NotApplied:
-            return Fail(ExitNothing, error);
-        case LinkFileAccess::Saved::Failed:
-            return Fail(ExitFailed, error);
-        }
+        break;
+    case LinkFileAccess::Saved::NotApplied:
+        return Fail(ExitNothing, error);
+    case LinkFileAccess::Saved::Failed:
+        return Fail(ExitFailed, error);
     }
-    return failing ? ExitNothing : ExitDone;
+    return report.failing() ? ExitNothing : ExitDone;
 }
