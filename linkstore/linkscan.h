@@ -8,9 +8,11 @@
 #include <string_view>
 
 // Reads the links file front to back in pieces, never holding it whole, and
-// hands every entry to `visit` as LinkStore::load() would list it (the same
-// rows, values and encoding): a terminal command lists or searches a million
-// links in about the time it takes to read them. It only reads: a file the
+// hands every entry to `visit` as LinkStore::load() would list it, the same
+// rows and values, with the encoding to read them in: a terminal command
+// lists or searches a million links in about the time it takes to read them.
+// The file's encoding is found at its first byte outside ASCII; the rows
+// before, plain ASCII, read the same either way and are given as UTF-8. It only reads: a file the
 // store would create or repair (missing, or not starting with the anchor
 // line) is left to LinkStore::load(), as NeedsLoad, before any entry is
 // visited.
