@@ -18,7 +18,9 @@ if(QT_VERSION_MAJOR EQUAL 6)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "web links dialog in a small package host")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tolvane keeps web links of interest in a plain text file and opens
  them in the desktop's browser. tolvane-host loads design-time packages and
- runs their commands; the links package gives it the Tolvane command.")
+ runs their commands; the links package gives it the Tolvane command. The
+ tolvane command lists, finds, changes, opens and checks the same links from
+ a terminal, and imports and exports the browsers' bookmark files.")
   # Qt loads its platform plugins at run time and opens links with xdg-open:
   # neither shows up in the binaries' dependencies.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")

@@ -39,6 +39,8 @@ LinkActions::LinkActions(QObject *parent)
     , find(make(tr("Filter"), {withModifiers(Qt::ControlModifier, Qt::Key_F)}))
     , paste(make(tr("Paste link"), {withModifiers(Qt::ControlModifier, Qt::Key_V)}))
     , showKeys(make(tr("Keys"), {Qt::Key_F1}))
+    , importBookmarks(make(tr("Import bookmarks..."), {}))
+    , exportBookmarks(make(tr("Export bookmarks..."), {}))
 {
 }
 
@@ -93,6 +95,9 @@ void LinkActions::addToMenu(QMenu *menu) const
     menu->addSeparator();
     menu->addAction(undo);
     menu->addAction(redo);
+    menu->addSeparator();
+    menu->addAction(importBookmarks);
+    menu->addAction(exportBookmarks);
     menu->addSeparator();
     menu->addAction(showKeys);
 }

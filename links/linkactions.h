@@ -29,6 +29,8 @@ public:
     QAction *find;
     QAction *paste;
     QAction *showKeys;
+    QAction *importBookmarks;
+    QAction *exportBookmarks;
 
     // Every key of the list and what it does, one a line.
     static QString keysText();

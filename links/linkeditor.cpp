@@ -100,6 +100,14 @@ void LinkEditor::insertDropped(const DroppedLink &link, int belowRow)
     insertBelow(belowRow, after, link.url, description);
 }
 
+bool LinkEditor::insertAll(const LinkChange &change)
+{
+    if (change.empty() || refuseWhenReadOnly())
+        return false;
+    return run(LinkEdit::Kind::Insert, false,
+               [&](LinkCommit *result, QString *error) { return m_history->apply(change, result, error); });
+}
+
 bool LinkEditor::askForNewUrl(QString *url)
 {
     *url = QStringLiteral("http://");
@@ -243,8 +251,9 @@ bool LinkEditor::run(LinkEdit::Kind kind, bool selectEdited, const Step &step)
             ShowPlainMessage(m_dialog, QMessageBox::Critical, Title, error);
     } else if (selectEdited) {
         selectAfter(kind, result);
-    } else if (result.rebased) {
-        // Read again whole: back to the entry the user was on.
+    } else if (result.rebased || (m_selection->row() < 0 && selected.row >= 0)) {
+        // Read again, or taken whole (a change of many edits): back to the
+        // entry the user was on.
         m_selection->restore(selected);
     }
     if (saved && !result.warning.isEmpty())

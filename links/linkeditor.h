@@ -17,7 +17,7 @@ class QWidget;
 // Every change the links dialog makes to the list: adding, dropping,
 // editing, moving and deleting entries, and undoing and redoing them. Each
 // asks what it must through prompts over `dialog`, is applied as one
-// LinkEdit, saved at once, and leaves the selection where the user expects,
+// change, saved at once, and leaves the selection where the user expects,
 // also when another writer changed the file meanwhile. Typed text is written
 // in the file's encoding. Links that can only be shown are not changed.
 class LinkEditor : public QObject
@@ -29,6 +29,9 @@ public:
 
     void insert();
     void insertDropped(const DroppedLink &link, int belowRow);
+    // Adds what another source brings (a browser's bookmarks) as one change,
+    // one step to undo; the selection stays. False when it was not saved.
+    bool insertAll(const LinkChange &change);
     void editDescription();
     void editUrl();
     void move(int delta);
@@ -38,6 +41,9 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
+
+    // Says why the links cannot be changed, when they cannot.
+    bool refuseWhenReadOnly();
 
 Q_SIGNALS:
     // A change was saved or taken back.
@@ -50,7 +56,6 @@ Q_SIGNALS:
 private:
     using Step = std::function<bool(LinkCommit *, QString *)>;
 
-    bool refuseWhenReadOnly();
     QString urlRefusal(const QString &url) const;
     QString descriptionRefusal(const QString &description) const;
     std::string bytesOf(const QString &text) const;

@@ -2,6 +2,7 @@
 
 #include "droppedlink.h"
 #include "linkactions.h"
+#include "linkbookmarks.h"
 #include "linkeditor.h"
 #include "linkfile.h"
 #include "linkfilewatcher.h"
@@ -53,6 +54,7 @@ TLinkForm::TLinkForm(QWidget *parent)
     m_selection = new LinkSelection(ui->lbLinks, m_filter, this);
     m_filterBar = new LinkFilterBar(ui->filterBar, ui->lbLinks, m_filter, m_selection, this);
     m_editor = new LinkEditor(this, m_links, m_selection);
+    m_bookmarks = new LinkBookmarks(this, m_links, m_editor);
     ui->lbLinks->installEventFilter(this);
     ui->Image1->installEventFilter(this);
 
@@ -96,6 +98,8 @@ void TLinkForm::connectActions()
     connect(m_actions->find, &QAction::triggered, m_filterBar, &LinkFilterBar::open);
     connect(m_actions->paste, &QAction::triggered, this, &TLinkForm::paste);
     connect(m_actions->showKeys, &QAction::triggered, this, &TLinkForm::showKeys);
+    connect(m_actions->importBookmarks, &QAction::triggered, m_bookmarks, &LinkBookmarks::importFile);
+    connect(m_actions->exportBookmarks, &QAction::triggered, m_bookmarks, &LinkBookmarks::exportFile);
 }
 
 QString TLinkForm::readOnlyReason() const

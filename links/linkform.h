@@ -11,6 +11,7 @@ namespace Ui {
 class LinkForm;
 }
 class LinkActions;
+class LinkBookmarks;
 class LinkEditor;
 class LinkFilterBar;
 class LinkFilterModel;
@@ -80,6 +81,7 @@ private:
     LinkSelection *m_selection = nullptr;
     LinkFilterBar *m_filterBar = nullptr;
     LinkEditor *m_editor = nullptr;
+    LinkBookmarks *m_bookmarks = nullptr;
     LinkActions *m_actions;
     LinkFileWatcher *m_watcher = nullptr;
     QLabel *m_readOnlyLabel = nullptr;

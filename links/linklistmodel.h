@@ -57,6 +57,8 @@ public:
     QString text(std::string_view bytes) const { return DecodeLinkText(bytes, encoding()); }
     const QString &fileName() const { return m_store.fileName(); }
 
+    // The list as shown, which is what the file holds.
+    const LinkEntries &entries() const { return m_entries; }
     int count() const { return int(m_entries.count()); }
     std::string_view description(int row) const { return m_entries.description(row); }
     std::string_view url(int row) const { return m_entries.url(row); }

@@ -65,10 +65,10 @@ bool StatFile(const QString &fileName, struct stat *status)
     return ::stat(QFile::encodeName(fileName).constData(), status) == 0;
 }
 
-ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+ReadOutcome OpenRegularFile(const QString &fileName, int *descriptor, struct stat *status, QString *reason)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const FileDescriptor file(
+    FileDescriptor file(
         ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (errno == ENOENT) {
@@ -84,19 +84,30 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
         *reason = errnoText(errno);
         return ReadOutcome::Failed;
     }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(file.get(), status) != 0) {
         *reason = errnoText(errno);
         return ReadOutcome::Failed;
     }
-    if (!S_ISREG(status.st_mode)) {
-        *reason = notRegular(status.st_mode);
+    if (!S_ISREG(status->st_mode)) {
+        *reason = notRegular(status->st_mode);
         return ReadOutcome::Failed;
     }
-    if (status.st_size > MaxLinkFileSize) {
-        *reason = tooBig(status.st_size);
+    if (status->st_size > MaxLinkFileSize) {
+        *reason = tooBig(status->st_size);
         return ReadOutcome::Failed;
     }
+    *descriptor = file.release();
+    return ReadOutcome::Read;
+}
+
+ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+{
+    int fd = -1;
+    struct stat status {};
+    const ReadOutcome opened = OpenRegularFile(fileName, &fd, &status, reason);
+    if (opened != ReadOutcome::Read)
+        return opened;
+    const FileDescriptor file(fd);
 
     // Read to its end, which is where fstat() said unless the file grows
     // meanwhile; only then is the buffer grown, within the limit.

@@ -17,6 +17,11 @@ enum class ReadOutcome { Read, Missing, Failed };
 // *reason says why, in words fit to follow "Could not read ...: ".
 ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason);
 
+// Opens the regular file `fileName` (through symlinks) for reading as
+// ReadRegularFile() does, refusing the same files, for a reader that reads
+// it in pieces. On Read, *descriptor is the caller's to close.
+ReadOutcome OpenRegularFile(const QString &fileName, int *descriptor, struct stat *status, QString *reason);
+
 // The file's status through symlinks; false when there is none.
 bool StatFile(const QString &fileName, struct stat *status);
 

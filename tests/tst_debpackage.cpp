@@ -65,6 +65,7 @@ private Q_SLOTS:
     void menuEntryOpensTheLinksDialog();
     void manualListsTheKeys();
     void readmeIsShipped();
+    void extractedCommandListsTheLinksWithoutADisplay();
 
 private:
     // The host's package unpacked into m_root, or false.
@@ -99,6 +100,9 @@ void TestDebPackage::contents_data()
     if (tested(Host))
     QTest::newRow("host") << QStringLiteral("tolvane")
                           << docs(Host) + QStringList{QStringLiteral("./usr/bin/tolvane-host"),
+                                         QStringLiteral("./usr/bin/tolvane"),
+                                         QStringLiteral("./usr/share/man/man1/tolvane.1.gz"),
+                                         QStringLiteral("./usr/share/bash-completion/completions/tolvane"),
                                          QStringLiteral("./usr/lib/tolvane/libhostrt.so"),
                                          QStringLiteral("./usr/lib/tolvane/packages/VdLinksExpert.so"),
                                          QStringLiteral("./usr/share/applications/tolvane-host.desktop"),
@@ -142,6 +146,7 @@ void TestDebPackage::dependencies_data()
     if (tested(Host))
     QTest::newRow("host") << QStringLiteral("tolvane")
                           << QStringList{QStringLiteral("libqt6widgets6"), QStringLiteral("libc6"),
+                                         QStringLiteral("libqt6network6"), QStringLiteral("libxml2"),
                                          QStringLiteral("qt6-qpa-plugins"), QStringLiteral("xdg-utils")};
     if (tested(QStringLiteral("tolvane-ktexteditor-plugin")))
     QTest::newRow("editor plugin") << QStringLiteral("tolvane-ktexteditor-plugin")
@@ -250,6 +255,28 @@ void TestDebPackage::readmeIsShipped()
     // Its pictures are there, where it points.
     QVERIFY(text.contains(QLatin1String("](docs/dialog.png)")));
     QVERIFY(QFile::exists(root.filePath(QStringLiteral("usr/share/doc/%1/docs/dialog.png").arg(Tested))));
+}
+
+void TestDebPackage::extractedCommandListsTheLinksWithoutADisplay()
+{
+    if (!tested(Host))
+        QSKIP("the host's package is made by the Qt 6 build");
+    QVERIFY(extractHost());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH", "QT_PLUGIN_PATH"})
+        env.remove(QLatin1String(name));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("config")));
+    const QString tolvane = m_root.filePath(QStringLiteral("usr/bin/tolvane"));
+    const Run added = run(tolvane, {QStringLiteral("add"), QStringLiteral("https://www.debian.org/"),
+                                    QStringLiteral("Debian")}, env);
+    QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+    const Run found = run(tolvane, {QStringLiteral("find"), QStringLiteral("debian")}, env);
+    QCOMPARE(found.exitCode, 0);
+    QCOMPARE(found.out, QStringLiteral("6\tDebian\thttps://www.debian.org/\n"));
+    QVERIFY2(found.err.isEmpty(), qPrintable(found.err));
 }
 
 QTEST_GUILESS_MAIN(TestDebPackage)

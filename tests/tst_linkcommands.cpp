@@ -1,8 +1,10 @@
 // The list's other commands, through the real dialog and file: copying,
 // the context menu, opening while keeping the dialog, dropped links and
 // long text.
+#include "contextmenu.h"
 #include "dialogfixture.h"
 #include "modalanswers.h"
+#include <QScreen>
 
 #include <QAction>
 #include <QClipboard>
@@ -22,61 +24,6 @@ namespace {
 void key(TLinkForm *form, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 {
     QTest::keyClick(listOf(form), key, modifiers);
-}
-
-// Runs `open`, which opens the context menu in its own loop, and hands the
-// menu to `use` once it shows. `use` must close it or trigger an action.
-bool withContextMenu(const std::function<void()> &open, const std::function<void(QMenu *)> &use)
-{
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || seen)
-            return;
-        seen = true;
-        poll.stop();
-        use(menu);
-    });
-    poll.start(5);
-    open();
-    return seen;
-}
-
-QStringList entriesOf(const QMenu *menu)
-{
-    QStringList entries;
-    for (const QAction *action : menu->actions()) {
-        if (!action->isSeparator())
-            entries.append(action->text() + QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText));
-    }
-    return entries;
-}
-
-QStringList enabledOf(const QMenu *menu)
-{
-    QStringList enabled;
-    for (const QAction *action : menu->actions()) {
-        if (!action->isSeparator() && action->isEnabled())
-            enabled.append(action->text());
-    }
-    return enabled;
-}
-
-QAction *actionNamed(const QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-// Picks the entry as a user would: it closes the menu, then runs.
-void choose(QMenu *menu, const QString &text)
-{
-    menu->setActiveAction(actionNamed(menu, text));
-    QTest::keyClick(menu, Qt::Key_Return);
 }
 
 QByteArray utf16(const QString &text)
@@ -197,8 +144,9 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
     clickRow(form.get(), 2);
 
     QStringList entries;
-    QPoint shownAt;
-    const bool shown = withContextMenu(
+    QRect shown;
+    QRect screen;
+    const bool opened = withContextMenu(
         [&] {
             if (how == QLatin1String("right click")) {
                 // What a right click delivers: the press, then the menu request.
@@ -214,10 +162,11 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
         },
         [&](QMenu *menu) {
             entries = entriesOf(menu);
-            shownAt = menu->pos();
+            shown = menu->geometry();
+            screen = menu->screen()->geometry();
             menu->close();
         });
-    QVERIFY(shown);
+    QVERIFY(opened);
     const auto with = [](const char *text, const QKeySequence &keys) {
         return QString::fromUtf8(text) + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
     };
@@ -228,10 +177,20 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
                                    with("Move down", QKeySequence(QStringLiteral("Alt+Down"))), with("Insert", Qt::Key_Insert),
                                    with("Paste link", QKeySequence(QStringLiteral("Ctrl+V"))),
                                    with("Delete", Qt::Key_Delete), with("Undo", QKeySequence(QStringLiteral("Ctrl+Z"))),
-                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))), with("Keys", Qt::Key_F1)}));
-    // At the entry it is about.
+                                   with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
+                                   with("Import bookmarks...", {}), with("Export bookmarks...", {}),
+                                   with("Keys", Qt::Key_F1)}));
+    // At the entry it is about: from it down, or, when the screen has no
+    // room below, moved up just as far as it needs, still beside the entry.
     const QRect row = listOf(form.get())->visualRect(listOf(form.get())->model()->index(2, 0));
-    QVERIFY(QRect(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(shownAt));
+    const QRect rowOnScreen(listOf(form.get())->viewport()->mapToGlobal(row.topLeft()), row.size());
+    const bool fits = rowOnScreen.top() + shown.height() <= screen.bottom() + 1;
+    QVERIFY2(fits ? rowOnScreen.contains(shown.topLeft())
+                  : shown.bottom() == screen.bottom() && shown.left() >= rowOnScreen.left()
+                        && shown.left() <= rowOnScreen.right() && shown.top() <= rowOnScreen.bottom(),
+             qPrintable(QStringLiteral("menu at %1,%2 %3x%4, row at %5,%6")
+                            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                            .arg(rowOnScreen.x()).arg(rowOnScreen.y())));
     QCOMPARE(form->itemIndex(), 2);
     QCOMPARE(readAll(LinkFileName), ThreeLinks);
 }
@@ -246,18 +205,19 @@ void TestLinkCommands::contextMenuEnablesWhatApplies_data()
                   editUrl = QStringLiteral("Edit URL"), up = QStringLiteral("Move up"),
                   down = QStringLiteral("Move down"), insert = QStringLiteral("Insert"),
                   remove = QStringLiteral("Delete"), undo = QStringLiteral("Undo"), redo = QStringLiteral("Redo"),
-                  paste = QStringLiteral("Paste link"), keys = QStringLiteral("Keys");
-    QTest::newRow("nothing selected") << -1 << false << QStringList{insert, paste, keys};
-    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert, paste, keys};
+                  paste = QStringLiteral("Paste link"), keys = QStringLiteral("Keys"),
+                  importing = QStringLiteral("Import bookmarks..."), exporting = QStringLiteral("Export bookmarks...");
+    QTest::newRow("nothing selected") << -1 << false << QStringList{insert, paste, importing, exporting, keys};
+    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert, paste, importing, exporting, keys};
     QTest::newRow("second entry") << 1 << false
                                   << QStringList{jump, open, copy, editDescription, editUrl, down, insert, paste,
-                                                 remove, keys};
+                                                 remove, importing, exporting, keys};
     QTest::newRow("last entry") << 3 << false
                                 << QStringList{jump, open, copy, editDescription, editUrl, up, insert, paste, remove,
-                                               keys};
+                                               importing, exporting, keys};
     QTest::newRow("after a change") << 2 << true
                                     << QStringList{jump, open, copy, editDescription, editUrl, up, down, insert,
-                                                   paste, remove, undo, keys};
+                                                   paste, remove, undo, importing, exporting, keys};
     Q_UNUSED(redo);
 }
 

@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>BookmarkFile</name>
+    <message>
+        <source>Could not write the bookmark file &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no such file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not read the bookmark file &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has no URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an http, https, ftp or file link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>already in the list as entry %1, &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>already earlier in the bookmark file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Added %1, duplicates %2, skipped %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LinkActions</name>
     <message>
         <source>Jump</source>
@@ -74,6 +109,37 @@ Typing, Backspace, Ctrl+F: show only the links that contain the text
 Up, Down, PageUp, PageDown, Home, End: move in the list
 Menu, Shift+F10, right click: the context menu
 F1: these keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import bookmarks...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export bookmarks...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LinkBookmarks</name>
+    <message>
+        <source>Bookmark files (*.html *.htm);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds no bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 links written to &quot;%2&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,0 +1,110 @@
+// import and export: the browsers' bookmark files in and out.
+#include "bookmarkexport.h"
+#include "bookmarkhtml.h"
+#include "bookmarkimport.h"
+#include "command.h"
+#include "linkfileaccess.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void printPlanned(const char *what, const std::vector<ImportedBookmark> &links)
+{
+    for (const ImportedBookmark &link : links) {
+        QString line = QString::fromLatin1(what) + QLatin1Char('\t') + link.description + QLatin1Char('\t') + link.url;
+        if (!link.reason.isEmpty())
+            line += QLatin1Char('\t') + link.reason;
+        PrintLine(line);
+    }
+}
+
+} // namespace
+
+int RunImport(CommandCall call)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Adds the links of a bookmark file that Firefox, Chromium or Edge exported, at the end of the list in "
+        "the file's order, in one save. Skipped: URLs already in the list or earlier in the file, and "
+        "whatever is not an http, https, ftp or file link (bookmarklets, place:, about:, data:)."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Print what would be added and skipped; write nothing."));
+    const QCommandLineOption folders(QStringLiteral("folders"),
+                                     QStringLiteral("Put the folders before the title: \"Toolbar / Qt / Title\"."));
+    parser.addOptions({dryRun, folders});
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The exported bookmarks (HTML)."),
+                                 QStringLiteral("FILE"));
+    int status = ExitDone;
+    if (!ParseCommand(&parser, &call, &status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return Fail(ExitFailed, QStringLiteral("import takes one bookmark file."));
+    const QString bookmarkFile = parser.positionalArguments().first();
+
+    std::vector<Bookmark> bookmarks;
+    QString error;
+    if (!ReadBookmarkFile(bookmarkFile, &bookmarks, &error))
+        return Fail(ExitFailed, error);
+    if (bookmarks.empty())
+        return Fail(ExitNothing, QStringLiteral("\"%1\" holds no bookmarks.").arg(QDir::toNativeSeparators(bookmarkFile)));
+
+    LinkFileAccess file(call.fileName);
+    LinkEntries entries;
+    if (!file.load(&entries, &error))
+        return Fail(ExitFailed, error);
+    const BookmarkImport plan = PlanBookmarkImport(
+        entries, bookmarks, parser.isSet(folders) ? BookmarkFolders::InDescription : BookmarkFolders::Dropped);
+    if (parser.isSet(dryRun)) {
+        printPlanned("add", plan.added);
+        printPlanned("duplicate", plan.duplicates);
+        printPlanned("skip", plan.skipped);
+        PrintLine(QStringLiteral("Dry run, nothing written: ") + plan.summary());
+        return ExitDone;
+    }
+    if (!plan.added.empty() && !entries.readOnlyReason.isEmpty())
+        return Fail(ExitFailed, entries.readOnlyReason);
+    switch (file.commit(plan.edits(entries), &entries, &error)) {
+    case LinkFileAccess::Saved::Yes:
+        PrintLine(plan.summary());
+        return ExitDone;
+    case LinkFileAccess::Saved::NotApplied:
+        return Fail(ExitNothing, error);
+    case LinkFileAccess::Saved::Failed:
+        break;
+    }
+    return Fail(ExitFailed, error);
+}
+
+int RunExport(CommandCall call)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the links as a bookmark file (HTML, UTF-8) that Firefox, Chromium and Edge "
+                       "import, to FILE or to stdout."));
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Where to write it."),
+                                 QStringLiteral("[FILE]"));
+    int status = ExitDone;
+    if (!ParseCommand(&parser, &call, &status))
+        return status;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return Fail(ExitFailed, QStringLiteral("export takes at most one file."));
+
+    LinkFileAccess file(call.fileName);
+    LinkEntries entries;
+    QString error;
+    if (!file.load(&entries, &error))
+        return Fail(ExitFailed, error);
+    if (files.isEmpty()) {
+        const QByteArray html = BookmarkHtml(entries);
+        std::fwrite(html.constData(), 1, size_t(html.size()), stdout);
+        return ExitDone;
+    }
+    if (!WriteBookmarkFile(files.first(), entries, &error))
+        return Fail(ExitFailed, error);
+    PrintLine(QStringLiteral("%1 links written to \"%2\".").arg(entries.count()).arg(QDir::toNativeSeparators(files.first())));
+    return ExitDone;
+}

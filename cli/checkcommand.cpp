@@ -1,0 +1,126 @@
+// check: which web links are gone, moved or failing.
+#include "checkreport.h"
+#include "command.h"
+#include "linkchecker.h"
+#include "linkfileaccess.h"
+#include "linkvalues.h"
+
+#include <QEventLoop>
+#include <QNetworkProxyFactory>
+
+#include <set>
+
+namespace {
+
+// What is checked of a value: the web address it opens as, when it is one.
+LinkCheck linkAt(const LinkEntries &entries, int row)
+{
+    LinkCheck link;
+    link.row = row;
+    QString refused;
+    link.url = UrlToOpen(entries.url(row), &refused, entries.encoding);
+    if (link.url.isEmpty())
+        link.reason = refused;
+    return link;
+}
+
+// Where each permanently moved link now leads, as one change; the first
+// link, which is never edited, stays as it is.
+LinkChange redirectFixes(const std::vector<LinkCheck> &checks, const LinkEntries &entries)
+{
+    LinkChange fixes;
+    for (const LinkCheck &check : checks) {
+        QByteArray url;
+        QString unused;
+        if (check.state != LinkCheck::State::Moved || check.row == 0
+            || !EncodeLinkText(check.movedTo.toString(QUrl::FullyEncoded), entries.encoding, &url, &unused))
+            continue;
+        const LinkLine line = entries.line(check.row);
+        LinkEdit fix{LinkEdit::Kind::Replace, check.row, line, {}, false, line, 0};
+        fix.replacement.url = url.toStdString();
+        fixes.push_back(std::move(fix));
+    }
+    return fixes;
+}
+
+} // namespace
+
+int RunCheck(CommandCall call)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Tries the http and https links (all, or those named) and prints for each\n"
+        "INDEX<TAB>STATE<TAB>URL<TAB>DETAIL, STATE being ok (DETAIL: the HTTP status), moved (a permanent "
+        "redirect; DETAIL: where it leads), gone (404, 410), error (the status or the reason: DNS, refused, "
+        "timeout, TLS) or skipped (not http or https). Exit status 1 when a link is gone or in error."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("An array of objects with index, url, "
+                                                                         "state, status, moved_to and reason."));
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Links tried at once (default 8, at "
+                                                                         "most 2 on one host)."),
+                                  QStringLiteral("N"), QStringLiteral("8"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("How long to wait for an answer (default 10)."),
+                                     QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption fixRedirects(QStringLiteral("fix-redirects"),
+                                          QStringLiteral("Write the new URL of each moved link into the list."));
+    parser.addOptions({json, jobs, timeout, fixRedirects});
+    parser.addPositionalArgument(QStringLiteral("links"), QStringLiteral("Indexes of the links to try."),
+                                 QStringLiteral("[INDEX...]"));
+    int status = ExitDone;
+    if (!ParseCommand(&parser, &call, &status))
+        return status;
+    LinkChecker::Limits limits;
+    bool ok = false;
+    limits.jobs = parser.value(jobs).toInt(&ok);
+    if (!ok || limits.jobs < 1)
+        return Fail(ExitFailed, QStringLiteral("--jobs takes a whole number from 1 up."));
+    const double seconds = parser.value(timeout).toDouble(&ok);
+    if (!ok || seconds <= 0 || seconds > 3600)
+        return Fail(ExitFailed, QStringLiteral("--timeout takes a number of seconds, more than 0 and at most 3600."));
+    limits.timeoutMs = int(seconds * 1000);
+
+    LinkFileAccess file(call.fileName);
+    LinkEntries entries;
+    QString error;
+    if (!file.load(&entries, &error))
+        return Fail(ExitFailed, error);
+    std::set<int> rows;
+    for (const QString &index : parser.positionalArguments()) {
+        const int row = ParseIndex(index);
+        if (row < 0)
+            return Fail(ExitFailed, QStringLiteral("\"%1\" is not an index; \"tolvane list\" shows them.").arg(index));
+        if (row >= entries.count())
+            return Fail(ExitNothing, QStringLiteral("There is no link %1: the list has %2.").arg(row).arg(entries.count()));
+        rows.insert(row);
+    }
+    if (parser.positionalArguments().isEmpty()) {
+        for (int row = 0; row < entries.count(); ++row)
+            rows.insert(row);
+    }
+    std::vector<LinkCheck> links;
+    for (const int row : rows)
+        links.push_back(linkAt(entries, row));
+
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    LinkChecker checker(limits);
+    CheckReport report(entries, rows, parser.isSet(json) ? CheckReport::Format::Json : CheckReport::Format::Text);
+    QObject::connect(&checker, &LinkChecker::checked, &checker, [&](const LinkCheck &check) { report.add(check); });
+    QEventLoop loop;
+    QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
+    checker.check(links);
+    loop.exec();
+    report.finish();
+
+    const LinkChange fixes = parser.isSet(fixRedirects) ? redirectFixes(report.checks(), entries) : LinkChange{};
+    switch (file.commit(fixes, &entries, &error)) {
+    case LinkFileAccess::Saved::Yes:
+        if (!fixes.empty())
+            PrintNote(QStringLiteral("%1 moved links now point where they moved.").arg(fixes.size()));
+        break;
+    case LinkFileAccess::Saved::NotApplied:
+        return Fail(ExitNothing, error);
+    case LinkFileAccess::Saved::Failed:
+        return Fail(ExitFailed, error);
+    }
+    return report.failing() ? ExitNothing : ExitDone;
+}

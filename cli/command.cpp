@@ -1,0 +1,83 @@
+#include "command.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+bool ParseCommand(QCommandLineParser *parser, CommandCall *call, int *status)
+{
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this command's options."));
+    const QCommandLineOption file(QStringLiteral("file"), QStringLiteral("The links file."), QStringLiteral("PATH"));
+    parser->addOption(help);
+    parser->addOption(file);
+    if (!parser->parse(call->arguments)) {
+        *status = Fail(ExitFailed, parser->errorText());
+        return false;
+    }
+    if (parser->isSet(help)) {
+        PrintHelp(*parser, call->arguments.first());
+        *status = ExitDone;
+        return false;
+    }
+    if (parser->isSet(file))
+        call->fileName = parser->value(file);
+    return true;
+}
+
+void PrintHelp(const QCommandLineParser &parser, const QString &command)
+{
+    // The parser names the program by the path it was started as.
+    QString text = parser.helpText();
+    const QString program = QCoreApplication::arguments().constFirst();
+    const qsizetype at = text.indexOf(program);
+    if (at >= 0 && at < text.indexOf(QLatin1Char('\n')))
+        text.replace(at, program.size(), command);
+    std::fputs(text.toUtf8().constData(), stdout);
+}
+
+int Fail(int status, const QString &message)
+{
+    std::fprintf(stderr, "tolvane: %s\n", message.toUtf8().constData());
+    return status;
+}
+
+void PrintNote(const QString &message)
+{
+    Fail(ExitDone, message);
+}
+
+void PrintLine(const QString &text)
+{
+    std::fputs(text.toUtf8().append('\n').constData(), stdout);
+}
+
+int ParseIndex(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    }
+    bool ok = false;
+    const int index = text.toInt(&ok);
+    return ok ? index : -1;
+}
+
+const std::vector<Command> &Commands()
+{
+    static const std::vector<Command> commands = {
+        {"list", "[--json]", "Every link: index, description and URL, tab-separated.", RunList},
+        {"find", "WORD... [--json]", "The links whose description or URL holds every word.", RunFind},
+        {"add", "URL [DESCRIPTION] [--after INDEX] [--allow-duplicate]", "Add a link, at the end or below INDEX.",
+         RunAdd},
+        {"rm", "INDEX|URL...", "Remove links.", RunRemove},
+        {"edit", "INDEX [--description TEXT] [--url URL]", "Change a link's description or URL.", RunEdit},
+        {"move", "INDEX TO", "Move a link to another place.", RunMove},
+        {"open", "INDEX|WORD...", "Open a link in the desktop's browser.", RunOpen},
+        {"import", "FILE [--dry-run] [--folders]", "Add the links of a browser's bookmark file.", RunImport},
+        {"export", "[FILE]", "Write the links as a bookmark file browsers import.", RunExport},
+        {"check", "[INDEX...] [--json] [--jobs N] [--timeout SECONDS] [--fix-redirects]",
+         "Find the web links that are gone, moved or failing.", RunCheck},
+    };
+    return commands;
+}

@@ -1,0 +1,243 @@
+#include "linkrecords.h"
+
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Small enough to stay in the cache and to cost few page faults when first
+// written.
+constexpr size_t BufferSize = 128 * 1024;
+
+void writeOut(const char *p, size_t left)
+{
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, p, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // a closed pipe: the reader has what it wanted
+        }
+        p += written;
+        left -= size_t(written);
+    }
+}
+
+bool isControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Whether any byte is a control character (below 0x20, or DEL), sixteen at a
+// time: most values have none and are copied whole.
+bool hasControl(std::string_view bytes)
+{
+    const char *p = bytes.data();
+    const size_t size = bytes.size();
+#ifdef __SSE2__
+    if (size >= 16) {
+        const auto controlsIn = [](const char *at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+            return _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+        };
+        size_t i = 0;
+        for (; i + 16 <= size; i += 16) {
+            if (controlsIn(p + i))
+                return true;
+        }
+        // The last bytes, in a block that overlaps the one before.
+        return i < size && controlsIn(p + size - 16);
+    }
+#endif
+    for (size_t i = 0; i < size; ++i) {
+        if (isControl(static_cast<unsigned char>(p[i])))
+            return true;
+    }
+    return false;
+}
+
+// A control character as the records show it: a tab as a blank, the others
+// as U+FFFD.
+std::string_view shownAs(char c)
+{
+    return c == '\t' ? std::string_view(" ") : std::string_view("\xEF\xBF\xBD");
+}
+
+} // namespace
+
+std::string_view RowNumber::of(qsizetype row)
+{
+    // Rows mostly come one after the other: counting on in decimal is
+    // cheaper than writing each number anew.
+    if (row == m_row + 1 && m_row >= 0) {
+        char *digit = m_digits + sizeof m_digits;
+        while (digit > m_first && digit[-1] == '9')
+            *--digit = '0';
+        if (digit == m_first)
+            *--m_first = '1';
+        else
+            ++digit[-1];
+    } else {
+        char *const end = m_digits + sizeof m_digits;
+        char text[24];
+        const char *const last = std::to_chars(text, text + sizeof text, row).ptr;
+        m_first = end - (last - text);
+        std::memcpy(m_first, text, size_t(last - text));
+    }
+    m_row = row;
+    return {m_first, size_t(m_digits + sizeof m_digits - m_first)};
+}
+
+QByteArray RecordField(const QString &text)
+{
+    QByteArray field = text.toUtf8();
+    if (!hasControl({field.constData(), size_t(field.size())}))
+        return field;
+    QByteArray cleaned;
+    for (const char c : std::as_const(field)) {
+        if (isControl(static_cast<unsigned char>(c)))
+            cleaned.append(shownAs(c).data(), qsizetype(shownAs(c).size()));
+        else
+            cleaned.append(c);
+    }
+    return cleaned;
+}
+
+QJsonObject LinkJson(qsizetype row, const QString &description, const QString &url)
+{
+    return QJsonObject{{QStringLiteral("index"), qint64(row)},
+                       {QStringLiteral("description"), description},
+                       {QStringLiteral("url"), url}};
+}
+
+LinkRecordWriter::LinkRecordWriter(Format format)
+    : m_format(format)
+    , m_buffer(new char[BufferSize])
+{
+    if (m_format == Format::Json)
+        append("[");
+}
+
+LinkRecordWriter::~LinkRecordWriter()
+{
+    finish();
+}
+
+void LinkRecordWriter::append(std::string_view bytes)
+{
+    if (m_used + bytes.size() > BufferSize) {
+        flush();
+        if (bytes.size() > BufferSize) {
+            writeOut(bytes.data(), bytes.size());
+            return;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+    m_used += bytes.size();
+}
+
+void LinkRecordWriter::appendCleaned(std::string_view utf8)
+{
+    if (!hasControl(utf8)) {
+        append(utf8);
+        return;
+    }
+    for (const char c : utf8)
+        append(isControl(static_cast<unsigned char>(c)) ? shownAs(c) : std::string_view(&c, 1));
+}
+
+void LinkRecordWriter::appendText(std::string_view value, LinkEncoding encoding)
+{
+    // A UTF-8 file's values are UTF-8 already; only Windows-1252 ones are
+    // read into text first.
+    if (encoding == LinkEncoding::Utf8) {
+        appendCleaned(value);
+        return;
+    }
+    const QByteArray utf8 = DecodeLinkText(value, encoding).toUtf8();
+    appendCleaned({utf8.constData(), size_t(utf8.size())});
+}
+
+void LinkRecordWriter::write(qsizetype row, std::string_view description, std::string_view url,
+                             LinkEncoding encoding)
+{
+    if (m_format == Format::Json) {
+        append(m_count == 0 ? "\n" : ",\n");
+        const QByteArray object = QJsonDocument(LinkJson(row, DecodeLinkText(description, encoding),
+                                                         DecodeLinkText(url, encoding)))
+                                      .toJson(QJsonDocument::Compact);
+        append({object.constData(), size_t(object.size())});
+    } else if (!writePlain(row, description, url, encoding)) {
+        char number[24];
+        char *const end = std::to_chars(number, number + sizeof number - 1, row).ptr;
+        *end = '\t';
+        append({number, size_t(end + 1 - number)});
+        appendText(description, encoding);
+        append("\t");
+        appendText(url, encoding);
+        append("\n");
+    }
+    ++m_count;
+}
+
+bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, std::string_view url,
+                                  LinkEncoding encoding)
+{
+    // Most records: UTF-8 values without a control character, copied whole
+    // into the buffer in one go. Read from one line of the file, the two
+    // values are one run of bytes with the "|" between them.
+    const bool oneRun = url.data() == description.data() + description.size() + 1;
+    const std::string_view line = oneRun ? std::string_view(description.data(), description.size() + 1 + url.size())
+                                         : std::string_view();
+    const size_t needed = 24 + description.size() + url.size();
+    if (encoding != LinkEncoding::Utf8 || needed > BufferSize
+        || (oneRun ? hasControl(line) : hasControl(description) || hasControl(url)))
+        return false;
+    if (m_used + needed > BufferSize)
+        flush();
+    char *out = m_buffer.get() + m_used;
+    const std::string_view number = m_number.of(row);
+    std::memcpy(out, number.data(), number.size());
+    out += number.size();
+    *out++ = '\t';
+    if (oneRun) {
+        std::memcpy(out, line.data(), line.size());
+        out[description.size()] = '\t';
+        out += line.size();
+    } else {
+        std::memcpy(out, description.data(), description.size());
+        out += description.size();
+        *out++ = '\t';
+        std::memcpy(out, url.data(), url.size());
+        out += url.size();
+    }
+    *out++ = '\n';
+    m_used = size_t(out - m_buffer.get());
+    return true;
+}
+
+void LinkRecordWriter::flush()
+{
+    writeOut(m_buffer.get(), m_used);
+    m_used = 0;
+}
+
+void LinkRecordWriter::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_format == Format::Json)
+        append(m_count == 0 ? "]\n" : "\n]\n");
+    flush();
+}

@@ -1,0 +1,79 @@
+// tolvane: the links of the links dialog from a terminal, a launcher or a
+// script. Every change goes through the link store, under the same lock as
+// the dialog and the editor plugin, so all of them see the same list.
+#include "command.h"
+
+#include "linkfilelocation.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString description()
+{
+    QString text = QStringLiteral("The links of the Tolvane links dialog, from a terminal.\n\nCommands:\n");
+    for (const Command &command : Commands()) {
+        text += QStringLiteral("  %1 %2\n      %3\n")
+                    .arg(QString::fromLatin1(command.name), QString::fromLatin1(command.synopsis),
+                         QString::fromLatin1(command.summary));
+    }
+    text += QStringLiteral(
+        "\nIndexes count as the dialog counts them: the first link is 0.\n"
+        "\"tolvane COMMAND --help\" shows a command's options.\n\n"
+        "Exit status: 0 done; 1 nothing found, a refusal, or (check) a dead link;\n"
+        "2 bad usage, or a file that cannot be read or written.");
+    return text;
+}
+
+const Command *commandNamed(const QString &name)
+{
+    for (const Command &command : Commands()) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tolvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption file(QStringLiteral("file"),
+                                  QStringLiteral("The links file. Default: %1, the file of the installed host "
+                                                 "and of the editor plugin.")
+                                      .arg(UserLinkFileName()),
+                                  QStringLiteral("PATH"));
+    parser.addOption(file);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do, see above."),
+                                 QStringLiteral("COMMAND [ARGUMENTS...]"));
+    // Whatever follows the command is the command's to parse.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return Fail(ExitFailed, parser.errorText());
+    if (parser.isSet(help)) {
+        PrintHelp(parser, QStringLiteral("tolvane"));
+        return ExitDone;
+    }
+    if (parser.isSet(version))
+        parser.showVersion();
+
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty())
+        return Fail(ExitFailed, QStringLiteral("no command given; \"tolvane --help\" lists them."));
+    const Command *command = commandNamed(arguments.first());
+    if (!command)
+        return Fail(ExitFailed, QStringLiteral("unknown command \"%1\"; \"tolvane --help\" lists them.")
+                                    .arg(arguments.first()));
+    CommandCall call;
+    call.fileName = parser.isSet(file) ? parser.value(file) : UserLinkFileName();
+    call.arguments = QStringList{QStringLiteral("tolvane ") + arguments.first()} + arguments.mid(1);
+    return command->run(call);
+}

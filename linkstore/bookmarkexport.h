@@ -1,0 +1,17 @@
+#pragma once
+
+#include "linkfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The links as a bookmark file that Firefox, Chromium and Edge import: UTF-8,
+// the DOCTYPE and META they look for, one flat `<DL><p>` list, titles and
+// attributes escaped. Importing it back gives the same descriptions and URLs
+// (an empty description comes back as the URL). A value without a scheme is
+// written as the web address it opens as, which is what a browser needs.
+QByteArray BookmarkHtml(const LinkEntries &entries);
+
+// Writes BookmarkHtml() to `fileName`, atomically. False with a message
+// naming the file and the reason.
+bool WriteBookmarkFile(const QString &fileName, const LinkEntries &entries, QString *error);

@@ -1,0 +1,122 @@
+#include "bookmarkimport.h"
+
+#include "linkurlindex.h"
+#include "linkvalues.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+const QString FolderSeparator = QStringLiteral(" / ");
+
+bool isImportedScheme(const QString &url)
+{
+    const QString scheme = QUrl(url, QUrl::TolerantMode).scheme();
+    for (const char *wanted : {"http", "https", "ftp", "file"}) {
+        if (scheme == QLatin1String(wanted))
+            return true;
+    }
+    return false;
+}
+
+// As browsers take a URL: tabs and line breaks in it are dropped.
+QString cleanUrl(QString url)
+{
+    url.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return url.trimmed();
+}
+
+std::string bytesIn(const QString &text, LinkEncoding encoding)
+{
+    QByteArray bytes;
+    QString unused;
+    EncodeLinkText(text, encoding, &bytes, &unused);
+    return bytes.toStdString();
+}
+
+} // namespace
+
+QString BookmarkDescription(const QString &title)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QString description = title.trimmed();
+    description.replace(QLatin1Char('|'), QChar(0x00A6));
+    description.replace(lineBreak, QString(QChar(0x00B6)));
+    return description;
+}
+
+BookmarkImport PlanBookmarkImport(const LinkEntries &entries, const std::vector<Bookmark> &bookmarks,
+                                  BookmarkFolders folders)
+{
+    BookmarkImport plan;
+    LinkUrlIndex known(entries);
+    for (const Bookmark &bookmark : bookmarks) {
+        const QString url = cleanUrl(bookmark.url);
+        QString description = BookmarkDescription(bookmark.title);
+        if (description.isEmpty())
+            description = BookmarkDescription(url);
+        if (folders == BookmarkFolders::InDescription) {
+            QStringList path;
+            for (const QString &folder : bookmark.folders)
+                path.append(BookmarkDescription(folder));
+            path.append(description);
+            description = path.join(FolderSeparator);
+        }
+        ImportedBookmark link{description, url, {}};
+        if (url.isEmpty()) {
+            link.reason = QCoreApplication::translate("BookmarkFile", "it has no URL");
+        } else if (!isImportedScheme(url)) {
+            link.reason = QCoreApplication::translate("BookmarkFile", "not an http, https, ftp or file link");
+        } else if (const int row = known.find(url); row >= 0) {
+            link.reason = row < entries.count()
+                              ? QCoreApplication::translate("BookmarkFile", "already in the list as entry %1, \"%2\"")
+                                    .arg(row)
+                                    .arg(entries.text(entries.description(row)))
+                              : QCoreApplication::translate("BookmarkFile", "already earlier in the bookmark file");
+            plan.duplicates.push_back(std::move(link));
+            continue;
+        } else {
+            link.reason = UrlRefusal(url, entries.encoding);
+            if (link.reason.isEmpty())
+                link.reason = DescriptionRefusal(description, entries.encoding);
+        }
+        if (!link.reason.isEmpty()) {
+            plan.skipped.push_back(std::move(link));
+            continue;
+        }
+        known.add(url, int(entries.count() + qsizetype(plan.added.size())));
+        plan.added.push_back(std::move(link));
+    }
+    return plan;
+}
+
+std::vector<LinkEdit> BookmarkImport::edits(const LinkEntries &entries) const
+{
+    std::vector<LinkEdit> edits;
+    edits.reserve(added.size());
+    int row = int(entries.count());
+    // Each below the one before, named so that it is found where it is
+    // rather than searched for.
+    LinkLine above = row > 0 ? entries.line(row - 1) : LinkLine{};
+    for (const ImportedBookmark &link : added) {
+        LinkEdit edit;
+        edit.kind = LinkEdit::Kind::Insert;
+        edit.atEnd = true;
+        edit.row = row++;
+        edit.after = above;
+        edit.line = {bytesIn(link.description, entries.encoding), bytesIn(link.url, entries.encoding)};
+        above = edit.line;
+        edits.push_back(std::move(edit));
+    }
+    return edits;
+}
+
+QString BookmarkImport::summary() const
+{
+    return QCoreApplication::translate("BookmarkFile", "Added %1, duplicates %2, skipped %3.")
+        .arg(added.size())
+        .arg(duplicates.size())
+        .arg(skipped.size());
+}

@@ -1,0 +1,294 @@
+#include "linkscan.h"
+
+#include "filedescriptor.h"
+#include "linkfile.h"
+#include "safefileread.h"
+#include "utf8check.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+QString readError(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Could not read the links file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+bool isAscii(const char *p, size_t size)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+    if (_mm_movemask_epi8(any) != 0)
+        return false;
+#endif
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The line ends ('\r', '\n') and separators ('|') of a piece of the file, in
+// order, thirty-two bytes looked at a time: a line costs a few steps, not a
+// search per character sought.
+class LineMarks
+{
+public:
+    LineMarks(const char *begin, const char *end) : m_block(begin), m_end(end) { load(); }
+
+    // The next mark after the previous one, or null at the end.
+    const char *next()
+    {
+        while (m_mask == 0) {
+            m_block += Width;
+            if (m_block >= m_end)
+                return nullptr;
+            load();
+        }
+        const int bit = std::countr_zero(m_mask);
+        m_mask &= m_mask - 1;
+        return m_block + bit;
+    }
+
+    // Forgets the marks before `p`, which is at most one past the last.
+    void skipTo(const char *p)
+    {
+        if (p >= m_block + Width) {
+            m_block += Width;
+            if (m_block < m_end)
+                load();
+            else
+                m_mask = 0;
+        }
+        const auto offset = unsigned(p - m_block);
+        m_mask &= offset >= 32 ? 0u : ~0u << offset;
+    }
+
+private:
+    static constexpr int Width = 32;
+
+#ifdef __SSE2__
+    static unsigned marksIn16(const char *p)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')));
+        return unsigned(_mm_movemask_epi8(marks));
+    }
+#endif
+
+    void load()
+    {
+#ifdef __SSE2__
+        if (m_end - m_block >= Width) {
+            m_mask = marksIn16(m_block) | marksIn16(m_block + 16) << 16;
+            return;
+        }
+#endif
+        m_mask = 0;
+        const int size = int(std::min<std::ptrdiff_t>(Width, m_end - m_block));
+        for (int i = 0; i < size; ++i) {
+            const char c = m_block[i];
+            if (c == '\n' || c == '\r' || c == '|')
+                m_mask |= 1u << i;
+        }
+    }
+
+    const char *m_block;
+    const char *m_end;
+    unsigned m_mask = 0;
+};
+
+// -1 with errno set on failure.
+ssize_t readAt(int fd, char *into, size_t size, off_t offset)
+{
+    ssize_t count;
+    do
+        count = ::pread(fd, into, size, offset);
+    while (count < 0 && errno == EINTR);
+    return count;
+}
+
+class LinkScanner
+{
+public:
+    LinkScanner(int fd, const LinkVisitor &visit, qsizetype chunkSize)
+        : m_fd(fd)
+        , m_visit(visit)
+        , m_chunkSize(size_t(chunkSize))
+        , m_buffer(new char[m_chunkSize])
+    {
+    }
+
+    LinkScanOutcome scan(QString *reason)
+    {
+        char bom[3];
+        const ssize_t head = readAt(m_fd, bom, sizeof bom, 0);
+        if (head < 0)
+            return failed(reason);
+        m_offset = head == 3 && std::string_view(bom, 3) == Utf8Bom ? 3 : 0;
+        for (;;) {
+            const ssize_t count = readAt(m_fd, m_buffer.get(), m_chunkSize, m_offset);
+            if (count < 0)
+                return failed(reason);
+            if (count == 0)
+                break;
+            if (!m_encodingKnown && !isAscii(m_buffer.get(), size_t(count)) && !findEncoding(reason))
+                return LinkScanOutcome::Failed;
+            if (!splitChunk(m_buffer.get(), m_buffer.get() + count))
+                return LinkScanOutcome::NeedsLoad;
+            m_offset += count;
+        }
+        // A last line without an end is still a line.
+        if (!m_carry.empty() && !line(m_carry))
+            return LinkScanOutcome::NeedsLoad;
+        return LinkScanOutcome::Scanned;
+    }
+
+private:
+    // Lines end at CR LF, LF or a lone CR, as the store reads them; a line
+    // cut by the end of the chunk is carried over to the next.
+    bool splitChunk(const char *p, const char *const end)
+    {
+        if (m_skipLf && *p == '\n')
+            ++p;
+        m_skipLf = false;
+        LineMarks marks(p, end);
+        const char *separator = nullptr;
+        while (const char *mark = marks.next()) {
+            if (*mark == '|') {
+                if (!separator)
+                    separator = mark;
+                continue;
+            }
+            bool kept;
+            if (m_carry.empty()) {
+                kept = separator ? line({p, size_t(mark - p)}, size_t(separator - p)) : line({p, size_t(mark - p)});
+            } else {
+                m_carry.append(p, size_t(mark - p));
+                kept = line(m_carry);
+                m_carry.clear();
+            }
+            if (!kept)
+                return false;
+            separator = nullptr;
+            p = mark + 1;
+            if (*mark == '\r') {
+                if (p == end) {
+                    m_skipLf = true;
+                } else if (*p == '\n') {
+                    ++p;
+                    marks.skipTo(p);
+                }
+            }
+        }
+        if (p < end) {
+            if (m_carry.empty())
+                m_carryOffset = m_offset + (p - m_buffer.get());
+            m_carry.append(p, size_t(end - p));
+        }
+        return true;
+    }
+
+    // False when the file does not start with the anchor line.
+    bool line(std::string_view bytes, size_t separator)
+    {
+        if (m_row == 0 && bytes != AnchorLink())
+            return false;
+        if (separator == std::string_view::npos)
+            m_visit(m_row, {}, bytes, m_encoding);
+        else
+            m_visit(m_row, bytes.substr(0, separator), bytes.substr(separator + 1), m_encoding);
+        ++m_row;
+        return true;
+    }
+
+    bool line(std::string_view bytes) { return line(bytes, bytes.find('|')); }
+
+    // Everything before the line now read is ASCII, which reads the same in
+    // either encoding: the rest of the file, from that line on, decides.
+    bool findEncoding(QString *reason)
+    {
+        off_t at = m_carry.empty() ? m_offset : m_carryOffset;
+        std::unique_ptr<char[]> buffer(new char[m_chunkSize]);
+        Utf8Check check;
+        for (;;) {
+            const ssize_t count = readAt(m_fd, buffer.get(), m_chunkSize, at);
+            if (count < 0) {
+                failed(reason);
+                return false;
+            }
+            if (count == 0)
+                break;
+            at += count;
+            check.add({buffer.get(), size_t(count)});
+            if (!check.mayBeUtf8())
+                break;
+        }
+        m_encoding = check.isUtf8() ? LinkEncoding::Utf8 : LinkEncoding::Windows1252;
+        m_encodingKnown = true;
+        return true;
+    }
+
+    LinkScanOutcome failed(QString *reason)
+    {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return LinkScanOutcome::Failed;
+    }
+
+    int m_fd;
+    const LinkVisitor &m_visit;
+    size_t m_chunkSize;
+    std::unique_ptr<char[]> m_buffer;
+    off_t m_offset = 0;
+    std::string m_carry;
+    off_t m_carryOffset = 0;
+    bool m_skipLf = false;
+    bool m_encodingKnown = false;
+    LinkEncoding m_encoding = LinkEncoding::Utf8;
+    qsizetype m_row = 0;
+};
+
+} // namespace
+
+LinkScanOutcome ScanLinks(const QString &fileName, const LinkVisitor &visit, QString *error, qsizetype chunkSize)
+{
+    int fd = -1;
+    struct stat status {};
+    QString reason;
+    switch (OpenRegularFile(fileName, &fd, &status, &reason)) {
+    case ReadOutcome::Missing:
+        return LinkScanOutcome::NeedsLoad;
+    case ReadOutcome::Failed:
+        *error = readError(fileName, reason);
+        return LinkScanOutcome::Failed;
+    case ReadOutcome::Read:
+        break;
+    }
+    const FileDescriptor file(fd);
+    LinkScanner scanner(file.get(), visit, chunkSize);
+    const LinkScanOutcome outcome = scanner.scan(&reason);
+    if (outcome == LinkScanOutcome::Failed)
+        *error = readError(fileName, reason);
+    return outcome;
+}

@@ -1,0 +1,187 @@
+// The link checker against a server on this machine: what each answer makes
+// of a link, what it asks and in which order, and how many it asks at once.
+#include "linkchecker.h"
+#include "localhttpserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+using Route = LocalHttpServer::Route;
+using Routes = QList<QPair<QByteArray, Route>>;
+
+std::map<int, LinkCheck> checkAll(const std::vector<LinkCheck> &links, const LinkChecker::Limits &limits)
+{
+    std::map<int, LinkCheck> results;
+    LinkChecker checker(limits);
+    QObject::connect(&checker, &LinkChecker::checked, &checker,
+                     [&](const LinkCheck &check) { results.emplace(check.row, check); });
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.check(links);
+    if (!finished.wait(30000))
+        qWarning("the checker never finished");
+    return results;
+}
+
+LinkCheck link(int row, const QString &url)
+{
+    LinkCheck check;
+    check.row = row;
+    check.url = QUrl(url);
+    return check;
+}
+
+} // namespace
+
+class TestLinkChecker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void judgesEachAnswer_data();
+    void judgesEachAnswer();
+    void skipsWhatIsNotTheWeb();
+    void asksAtMostTwoOfAHostAndJobsAtOnce();
+};
+
+void TestLinkChecker::judgesEachAnswer_data()
+{
+    QTest::addColumn<Routes>("routes");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("movedTo"); // a path on the server, or empty
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QByteArrayList>("requests");
+
+    const auto ok = int(LinkCheck::State::Ok);
+    const auto moved = int(LinkCheck::State::Moved);
+    const auto gone = int(LinkCheck::State::Gone);
+    const auto error = int(LinkCheck::State::Error);
+    const Route page{200, {}, 0, false, 0};
+    const auto redirect = [](int status, const char *to) { return Route{status, to, 0, false, 0}; };
+
+    QTest::newRow("200") << Routes{{"/start", page}} << ok << 200 << QString() << QString()
+                         << QByteArrayList{"HEAD /start"};
+    QTest::newRow("404: gone, after GET was asked too")
+        << Routes{{"/start", Route{404, {}, 0, false, 0}}} << gone << 404 << QString() << QStringLiteral("HTTP 404")
+        << QByteArrayList{"HEAD /start", "GET /start"};
+    QTest::newRow("410: gone") << Routes{{"/start", Route{410, {}, 0, false, 0}}} << gone << 410 << QString()
+                               << QStringLiteral("HTTP 410") << QByteArrayList{"HEAD /start", "GET /start"};
+    QTest::newRow("301 to a page: moved there")
+        << Routes{{"/start", redirect(301, "/new")}, {"/new", page}} << moved << 200 << QStringLiteral("/new")
+        << QString() << QByteArrayList{"HEAD /start", "HEAD /new"};
+    QTest::newRow("301 then 308: moved to the end of the chain")
+        << Routes{{"/start", redirect(301, "/second")}, {"/second", redirect(308, "/third")}, {"/third", page}}
+        << moved << 200 << QStringLiteral("/third") << QString()
+        << QByteArrayList{"HEAD /start", "HEAD /second", "HEAD /third"};
+    QTest::newRow("308 then 302: moved only as far as the permanent part")
+        << Routes{{"/start", redirect(308, "/kept")}, {"/kept", redirect(302, "/login")}, {"/login", page}}
+        << moved << 200 << QStringLiteral("/kept") << QString()
+        << QByteArrayList{"HEAD /start", "HEAD /kept", "HEAD /login"};
+    QTest::newRow("302 to a page: a temporary redirect is fine")
+        << Routes{{"/start", redirect(302, "/today")}, {"/today", page}} << ok << 200 << QString() << QString()
+        << QByteArrayList{"HEAD /start", "HEAD /today"};
+    QTest::newRow("301 to a page that is gone: gone")
+        << Routes{{"/start", redirect(301, "/new")}, {"/new", Route{404, {}, 0, false, 0}}} << gone << 404
+        << QString() << QStringLiteral("HTTP 404") << QByteArrayList{"HEAD /start", "HEAD /new", "GET /new"};
+    QTest::newRow("redirect loop")
+        << Routes{{"/start", redirect(301, "/other")}, {"/other", redirect(301, "/start")}} << error << 301
+        << QString() << QStringLiteral("redirect loop") << QByteArrayList{"HEAD /start", "HEAD /other"};
+    Routes endless;
+    for (int i = 0; i < 12; ++i)
+        endless.append({"/r" + QByteArray::number(i), redirect(307, ("/r" + QByteArray::number(i + 1)).constData())});
+    endless.first().first = "/start";
+    QByteArrayList endlessRequests{"HEAD /start"};
+    for (int i = 1; i <= 10; ++i)
+        endlessRequests.append("HEAD /r" + QByteArray::number(i));
+    QTest::newRow("more than ten redirects") << endless << error << 307 << QString()
+                                             << QStringLiteral("more than 10 redirects") << endlessRequests;
+    QTest::newRow("a server that never answers: timeout, not asked twice")
+        << Routes{{"/start", Route{200, {}, 0, true, 0}}} << error << 0 << QString() << QStringLiteral("timeout")
+        << QByteArrayList{"HEAD /start"};
+    QTest::newRow("HEAD refused, GET fine: ok")
+        << Routes{{"/start", Route{200, {}, 405, false, 0}}} << ok << 200 << QString() << QString()
+        << QByteArrayList{"HEAD /start", "GET /start"};
+    QTest::newRow("server error on both: the status")
+        << Routes{{"/start", Route{500, {}, 0, false, 0}}} << error << 500 << QString() << QStringLiteral("HTTP 500")
+        << QByteArrayList{"HEAD /start", "GET /start"};
+}
+
+void TestLinkChecker::judgesEachAnswer()
+{
+    QFETCH(Routes, routes);
+    QFETCH(int, state);
+    QFETCH(int, status);
+    QFETCH(QString, movedTo);
+    QFETCH(QString, reason);
+    QFETCH(QByteArrayList, requests);
+
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    for (const auto &[path, route] : routes)
+        server.route(path, route);
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 500;
+    const std::map<int, LinkCheck> results = checkAll({link(3, server.url(QStringLiteral("/start")))}, limits);
+    QCOMPARE(results.size(), size_t(1));
+    const LinkCheck &result = results.at(3);
+    QCOMPARE(LinkCheck::stateName(result.state), LinkCheck::stateName(LinkCheck::State(state)));
+    QCOMPARE(result.httpStatus, status);
+    QCOMPARE(result.movedTo, movedTo.isEmpty() ? QUrl() : QUrl(server.url(movedTo)));
+    QCOMPARE(result.reason, reason);
+    QCOMPARE(server.requests, requests);
+}
+
+void TestLinkChecker::skipsWhatIsNotTheWeb()
+{
+    // A port nobody listens on: refused, at once.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    LinkCheck refusedEarlier = link(2, QString());
+    refusedEarlier.reason = QStringLiteral("javascript: links are not opened");
+    const std::map<int, LinkCheck> results =
+        checkAll({link(0, QStringLiteral("ftp://ftp.example.org/")), link(1, QStringLiteral("file:///tmp/")),
+                  refusedEarlier, link(3, QStringLiteral("http://127.0.0.1:%1/").arg(port))},
+                 LinkChecker::Limits{});
+    QCOMPARE(results.size(), size_t(4));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(results.at(row).state, LinkCheck::State::Skipped);
+    QCOMPARE(results.at(0).reason, QStringLiteral("not an http or https link"));
+    QCOMPARE(results.at(2).reason, refusedEarlier.reason);
+    QCOMPARE(results.at(3).state, LinkCheck::State::Error);
+    QCOMPARE(results.at(3).reason, QStringLiteral("refused"));
+}
+
+void TestLinkChecker::asksAtMostTwoOfAHostAndJobsAtOnce()
+{
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.route("/slow", Route{200, {}, 0, false, 100});
+    std::vector<LinkCheck> sameHost;
+    for (int i = 0; i < 6; ++i)
+        sameHost.push_back(link(i, server.url(QStringLiteral("/slow"))));
+    LinkChecker::Limits limits;
+    QCOMPARE(checkAll(sameHost, limits).size(), size_t(6));
+    QCOMPARE(server.mostOnOneHost(), 2);
+    QCOMPARE(server.mostAtOnce(), 2);
+
+    LocalHttpServer others;
+    QVERIFY(others.listen());
+    others.route("/slow", Route{200, {}, 0, false, 100});
+    std::vector<LinkCheck> threeHosts;
+    for (int i = 0; i < 6; ++i)
+        threeHosts.push_back(link(i, others.url(QStringLiteral("/slow"), QStringLiteral("127.0.0.%1").arg(1 + i % 3))));
+    limits.jobs = 4;
+    QCOMPARE(checkAll(threeHosts, limits).size(), size_t(6));
+    QCOMPARE(others.mostOnOneHost(), 2);
+    QCOMPARE(others.mostAtOnce(), 4);
+}
+
+QTEST_GUILESS_MAIN(TestLinkChecker)
+#include "tst_linkchecker.moc"
