@@ -170,7 +170,7 @@ int RunRemove(CommandCall call)
         }
     }
     if (rows.count(0))
-        return Fail(ExitNothing, FirstEntryIsFixed());
+        return Fail(ExitNothing, FirstEntryIsKept());
 
     // From the bottom up, so that each row is still where it was read.
     LinkChange edits;

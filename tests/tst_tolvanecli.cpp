@@ -261,8 +261,8 @@ void TestTolvaneCli::commands_data()
     QTest::newRow("rm several in one save") << TwoLinks << args({"rm", "2", "1"}) << 0
                                             << record(1, "One|http://one.example/") + record(2, "Two|http://two.example/")
                                             << QString() << withAnchor(QByteArray());
-    QTest::newRow("rm the first link: refused") << TwoLinks << args({"rm", "0"}) << 1 << QByteArray() << noFirst
-                                                << Unchanged;
+    QTest::newRow("rm the first link: refused") << TwoLinks << args({"rm", "0"}) << 1 << QByteArray()
+                                                << FirstEntryIsKept() << Unchanged;
     QTest::newRow("rm: one not found, none removed") << TwoLinks << args({"rm", "1", "7"}) << 1 << QByteArray()
                                                      << QStringLiteral("There is no link 7: the list has 3.")
                                                      << Unchanged;
