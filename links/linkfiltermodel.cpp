@@ -29,10 +29,13 @@ void LinkFilterModel::setFilterText(const QString &text)
     } else {
         if (!narrowing)
             m_matches.assign(size_t(rows), 1);
-        for (int row = 0; row < rows; ++row) {
-            if (m_matches[size_t(row)])
-                m_matches[size_t(row)] = matches(row);
-        }
+        // One pass in order: far faster than asking for a million rows.
+        const LinkEncoding encoding = m_links->encoding();
+        m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
+            char &match = m_matches[size_t(row)];
+            if (match)
+                match = m_matcher.matches(description, url, encoding);
+        });
     }
 
     // One relayout instead of a signal per hidden range of rows.

@@ -40,6 +40,20 @@ public:
     // A value of this list as text, read in the file's encoding.
     QString text(std::string_view bytes) const { return DecodeLinkText(bytes, encoding); }
 
+    // Calls `visit(row, description, url)` with every entry in order: faster
+    // than reading them by row for a pass over a big list.
+    template<typename Visit>
+    void forEachEntry(Visit visit) const
+    {
+        qsizetype row = 0;
+        lines.forEach([&](std::string_view line, size_t separator) {
+            if (separator == std::string_view::npos)
+                visit(row++, std::string_view(), line);
+            else
+                visit(row++, line.substr(0, separator), line.substr(separator + 1));
+        });
+    }
+
     // `line` becomes entry `row`.
     void insert(qsizetype row, const LinkLine &line);
     void removeAt(qsizetype row) { lines.removeAt(row); }

@@ -44,7 +44,8 @@ public:
     void insert(qsizetype i, std::string_view line);
     void removeAt(qsizetype i);
 
-    // Calls `visit` with each line in order.
+    // Calls `visit(line, separator)` with each line in order and where its
+    // first "|" stands (npos for none): a whole pass without at()'s lookups.
     template<typename Visit>
     void forEach(Visit visit) const
     {
@@ -53,7 +54,7 @@ public:
             const char *p = chunk.startOf(piece.first);
             for (qsizetype i = piece.first; i < piece.first + piece.count; ++i) {
                 const char *end = chunk.lineEnd(i, p);
-                visit(std::string_view(p, size_t(end - p)));
+                visit(std::string_view(p, size_t(end - p)), chunk.separatorOf(i, p, end));
                 p = chunk.nextLine(end);
             }
         }

@@ -142,9 +142,12 @@ void TestLinkStore::loadsAndRepairs_data()
     QTest::newRow("lone CR at the very end ends the last line")
         << a + "\r\nx|y\r" << ByteList{aDesc, "x"} << ByteList{aUrl, "y"} << a + "\r\nx|y\r";
     // Lines this short are found from every 32nd line's start.
+    ByteList emptyLines;
+    for (int i = 0; i < 400; ++i)
+        emptyLines.append(QByteArray());
     QTest::newRow("many short lines") << a + QByteArray("\r\n").repeated(401) + "x|y\n|z\rw"
-                                      << ByteList{aDesc} + ByteList(400, "") + ByteList{"x", "", ""}
-                                      << ByteList{aUrl} + ByteList(400, "") + ByteList{"y", "z", "w"}
+                                      << ByteList{aDesc} + emptyLines + ByteList{"x", "", ""}
+                                      << ByteList{aUrl} + emptyLines + ByteList{"y", "z", "w"}
                                       << a + QByteArray("\r\n").repeated(401) + "x|y\n|z\rw";
     QTest::newRow("mixed line ends") << a + "\rx|y\r\nz|w\nv|u\r" << ByteList{aDesc, "x", "z", "v"}
                                      << ByteList{aUrl, "y", "w", "u"} << a + "\rx|y\r\nz|w\nv|u\r";
