@@ -129,3 +129,13 @@ QByteArray EncodeLinkText(const QString &text)
 {
     return text.toUtf8();
 }
+
+std::string_view TrimmedBytes(std::string_view bytes)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
+    while (!bytes.empty() && blank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && blank(bytes.back()))
+        bytes.remove_suffix(1);
+    return bytes;
+}

@@ -27,3 +27,7 @@ bool EncodeLinkText(const QString &text, LinkEncoding encoding, QByteArray *byte
 
 // As UTF-8.
 QByteArray EncodeLinkText(const QString &text);
+
+// `bytes` without the blanks around it (space, tab, CR, LF, VT, FF), as a
+// URL is compared.
+std::string_view TrimmedBytes(std::string_view bytes);

@@ -1,26 +1,12 @@
 #include "linkurlindex.h"
 
-namespace {
-
-std::string_view trimmedBytes(std::string_view bytes)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
-    while (!bytes.empty() && blank(bytes.front()))
-        bytes.remove_prefix(1);
-    while (!bytes.empty() && blank(bytes.back()))
-        bytes.remove_suffix(1);
-    return bytes;
-}
-
-} // namespace
-
 LinkUrlIndex::LinkUrlIndex(const LinkEntries &entries)
 {
     m_rows.reserve(entries.count());
     // Backwards, as insert() keeps the last of equal keys and the first row
     // must win.
     for (qsizetype row = entries.count() - 1; row >= 0; --row)
-        m_rows.insert(entries.text(trimmedBytes(entries.url(row))), int(row));
+        m_rows.insert(entries.text(TrimmedBytes(entries.url(row))), int(row));
 }
 
 int LinkUrlIndex::find(const QString &url) const

@@ -19,16 +19,6 @@ QString encodingRefusal(const QString &text, LinkEncoding encoding)
     return why;
 }
 
-std::string_view trimmed(std::string_view bytes)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
-    while (!bytes.empty() && blank(bytes.front()))
-        bytes.remove_prefix(1);
-    while (!bytes.empty() && blank(bytes.back()))
-        bytes.remove_suffix(1);
-    return bytes;
-}
-
 bool isAscii(std::string_view bytes)
 {
     for (const char c : bytes) {
@@ -135,7 +125,7 @@ int FindLinkUrl(const LinkEntries &entries, const QString &url)
     const bool encodable = EncodeLinkText(wanted, entries.encoding, &wantedBytes, &unencodable);
     const std::string_view wantedView(wantedBytes.constData(), size_t(wantedBytes.size()));
     for (qsizetype row = 0; row < entries.count(); ++row) {
-        const std::string_view candidate = trimmed(entries.url(row));
+        const std::string_view candidate = TrimmedBytes(entries.url(row));
         if (encodable && candidate == wantedView)
             return int(row);
         // Bytes in another encoding can still show the same text.
