@@ -6,6 +6,7 @@
 #include "linkfiles.h"
 #include "linkvalues.h"
 #include "localhttpserver.h"
+#include "tolvanecli.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,8 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-const QString Tolvane = QStringLiteral(TOLVANE_PATH);
 
 QString dataFile(const char *name)
 {
@@ -41,12 +40,6 @@ QByteArray withAnchor(const QByteArray &rest)
     return anchor() + "\r\n" + rest;
 }
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // Unset means unchanged in the table.
 const QByteArray Unchanged = QByteArrayLiteral("<unchanged>");
@@ -79,78 +72,16 @@ private Q_SLOTS:
     void bashCompletesCommandsOptionsAndFiles();
 
 private:
-    QStringList withFile(const QStringList &arguments) const;
-    Run run(const QStringList &arguments, int timeoutMs = 30000);
-    // Starts the command and keeps serving `server` until it ends.
-    Run runServing(const QStringList &arguments);
+    QStringList withFile(const QStringList &arguments) const { return m_cli.withFile(arguments); }
+    CliRun run(const QStringList &arguments, int timeoutMs = 30000) { return m_cli.run(arguments, {}, timeoutMs); }
+    CliRun runServing(const QStringList &arguments) { return m_cli.runServing(arguments); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_fileName;
-    QString m_openedLog;
-    QProcessEnvironment m_environment;
+    TolvaneCli m_cli;
 };
 
 void TestTolvaneCli::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_fileName = m_dir->filePath(QStringLiteral("VdTolvane.dat"));
-    // The desktop's opener, recording what it is asked to open.
-    const QString bin = m_dir->filePath(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin));
-    m_openedLog = m_dir->filePath(QStringLiteral("opened.log"));
-    const QString opener = bin + QStringLiteral("/xdg-open");
-    QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"
-                             "[ -z \"$TOLVANE_TEST_OPEN_FAILS\" ] || { echo 'xdg-open: no method available' >&2; exit 3; }\n"));
-    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-    m_environment = QProcessEnvironment::systemEnvironment();
-    m_environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + m_environment.value(QStringLiteral("PATH")));
-    m_environment.insert(QStringLiteral("TOLVANE_TEST_OPENED"), m_openedLog);
-    // Never the user's own files, never a proxy between the checker and the
-    // test's server.
-    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
-    m_environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir->filePath(QStringLiteral("config")));
-    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        m_environment.remove(QString::fromLatin1(proxy));
-}
-
-QStringList TestTolvaneCli::withFile(const QStringList &arguments) const
-{
-    return QStringList{QStringLiteral("--file"), m_fileName} + arguments;
-}
-
-Run TestTolvaneCli::run(const QStringList &arguments, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.start(Tolvane, arguments);
-    Run result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-Run TestTolvaneCli::runServing(const QStringList &arguments)
-{
-    // The server lives in this process: wait without blocking its events.
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(Tolvane, arguments);
-    Run result;
-    if (!finished.wait(60000))
-        return result;
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    QVERIFY(m_cli.setUp());
 }
 
 void TestTolvaneCli::commands_data()
@@ -314,10 +245,10 @@ void TestTolvaneCli::commands()
     QFETCH(QByteArray, after);
 
     if (!before.isNull())
-        QVERIFY(writeAll(m_fileName, before));
-    arguments.replaceInStrings(QStringLiteral("%FILE"), m_fileName);
-    err.replace(QStringLiteral("%FILE"), m_fileName);
-    const Run result = run(withFile(arguments));
+        QVERIFY(writeAll(m_cli.fileName, before));
+    arguments.replaceInStrings(QStringLiteral("%FILE"), m_cli.fileName);
+    err.replace(QStringLiteral("%FILE"), m_cli.fileName);
+    const CliRun result = run(withFile(arguments));
     QCOMPARE(result.status, status);
     QCOMPARE(QString::fromUtf8(result.err), err.isEmpty() ? QString() : QStringLiteral("tolvane: ") + err + u'\n');
     if (before.isNull()) {
@@ -331,7 +262,7 @@ void TestTolvaneCli::commands()
         }
     }
     QCOMPARE(result.out, out);
-    QCOMPARE(readAll(m_fileName), after == Unchanged ? before : after);
+    QCOMPARE(readAll(m_cli.fileName), after == Unchanged ? before : after);
 }
 
 void TestTolvaneCli::opensThroughTheDesktopWithJumpsGuards_data()
@@ -366,46 +297,46 @@ void TestTolvaneCli::opensThroughTheDesktopWithJumpsGuards()
     QFETCH(QString, err);
     QFETCH(QString, opened);
 
-    QVERIFY(writeAll(m_fileName, TwoLinks + "Script|javascript:alert(1)\r\n"));
-    const Run result = run(withFile(arguments));
+    QVERIFY(writeAll(m_cli.fileName, TwoLinks + "Script|javascript:alert(1)\r\n"));
+    const CliRun result = run(withFile(arguments));
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, out);
     QCOMPARE(QString::fromUtf8(result.err), err.isEmpty() ? QString() : QStringLiteral("tolvane: ") + err + u'\n');
     if (opened.isEmpty()) {
         QTest::qWait(200);
-        QVERIFY(!QFileInfo::exists(m_openedLog));
+        QVERIFY(!QFileInfo::exists(m_cli.openedLog));
     } else {
-        QTRY_COMPARE(readAll(m_openedLog), opened.toUtf8() + '\n');
+        QTRY_COMPARE(readAll(m_cli.openedLog), opened.toUtf8() + '\n');
     }
 }
 
 void TestTolvaneCli::anOpenerThatFailsIsSaidSo()
 {
-    QVERIFY(writeAll(m_fileName, TwoLinks));
-    m_environment.insert(QStringLiteral("TOLVANE_TEST_OPEN_FAILS"), QStringLiteral("1"));
-    const Run result = run(withFile({QStringLiteral("open"), QStringLiteral("2")}));
+    QVERIFY(writeAll(m_cli.fileName, TwoLinks));
+    m_cli.environment.insert(QStringLiteral("TOLVANE_TEST_OPEN_FAILS"), QStringLiteral("1"));
+    const CliRun result = run(withFile({QStringLiteral("open"), QStringLiteral("2")}));
     QCOMPARE(result.status, 1);
     QCOMPARE(QString::fromUtf8(result.err),
              QStringLiteral("tolvane: \"http://two.example/\" could not be opened: no program on this computer is set "
                             "up to open such links, or the one that is failed.\nThe desktop said: xdg-open: no method "
                             "available\n"));
-    QCOMPARE(readAll(m_openedLog), QByteArray("http://two.example/\n"));
+    QCOMPARE(readAll(m_cli.openedLog), QByteArray("http://two.example/\n"));
 }
 
 void TestTolvaneCli::helpListsEveryCommandAndTheExitStatus()
 {
-    const Run help = run({QStringLiteral("--help")});
+    const CliRun help = run({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.startsWith("Usage: tolvane [options] COMMAND [ARGUMENTS...]\n"));
     for (const char *command : {"list", "find", "add", "rm", "edit", "move", "open", "import", "export", "check"}) {
         QVERIFY2(help.out.contains("\n  " + QByteArray(command) + ' '), command);
-        const Run own = run({QString::fromLatin1(command), QStringLiteral("--help")});
+        const CliRun own = run({QString::fromLatin1(command), QStringLiteral("--help")});
         QCOMPARE(own.status, 0);
         QVERIFY2(own.out.startsWith("Usage: tolvane " + QByteArray(command) + " [options]"), own.out.constData());
     }
     QVERIFY(help.out.contains("Exit status: 0 done; 1 nothing found, a refusal, or (check) a dead link;\n"
                               "2 bad usage, or a file that cannot be read or written."));
-    const Run version = run({QStringLiteral("--version")});
+    const CliRun version = run({QStringLiteral("--version")});
     QCOMPARE(version.out, QByteArray("tolvane 1.0.0\n"));
 }
 
@@ -434,18 +365,18 @@ void TestTolvaneCli::filesThatCannotBeReadAreNamed()
     QFETCH(QString, kind);
     QFETCH(QStringList, command);
     QFETCH(QString, err);
-    QString fileName = m_fileName;
-    QString other = m_dir->filePath(QStringLiteral("missing"));
+    QString fileName = m_cli.fileName;
+    QString other = m_cli.path(QStringLiteral("missing"));
     if (kind == QLatin1String("nofolder"))
         fileName = other + QStringLiteral("/VdTolvane.dat");
     else if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(m_fileName));
+        QVERIFY(QDir().mkpath(m_cli.fileName));
     else if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(m_fileName).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(m_cli.fileName).constData(), 0600), 0);
     else
-        QVERIFY(writeAll(m_fileName, TwoLinks));
+        QVERIFY(writeAll(m_cli.fileName, TwoLinks));
     command.replaceInStrings(QStringLiteral("%B"), other);
-    const Run result = run(QStringList{QStringLiteral("--file"), fileName} + command, 10000);
+    const CliRun result = run(QStringList{QStringLiteral("--file"), fileName} + command, 10000);
     QCOMPARE(result.status, 2);
     err.replace(QStringLiteral("%1"), fileName).replace(QStringLiteral("%2"), other);
     QCOMPARE(QString::fromUtf8(result.err), QStringLiteral("tolvane: ") + err + u'\n');
@@ -454,10 +385,10 @@ void TestTolvaneCli::filesThatCannotBeReadAreNamed()
 
 void TestTolvaneCli::listsAsJson()
 {
-    QVERIFY(writeAll(m_fileName, withAnchor("Caf\xe9 \"q\"\t|http://x/?a=1&b=\\\r\n")));
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Caf\xe9 \"q\"\t|http://x/?a=1&b=\\\r\n")));
     for (const QStringList &command : {QStringList{QStringLiteral("list"), QStringLiteral("--json")},
                                        QStringList{QStringLiteral("find"), QStringLiteral("caf"), QStringLiteral("--json")}}) {
-        const Run result = run(withFile(command));
+        const CliRun result = run(withFile(command));
         QCOMPARE(result.status, 0);
         QJsonParseError error;
         const QJsonArray links = QJsonDocument::fromJson(result.out, &error).array();
@@ -468,7 +399,7 @@ void TestTolvaneCli::listsAsJson()
         QCOMPARE(cafe.value(QStringLiteral("url")).toString(), QStringLiteral("http://x/?a=1&b=\\"));
     }
     QCOMPARE(run(withFile({QStringLiteral("list"), QStringLiteral("--json")})).out.count('{'), 2);
-    const Run none = run(withFile({QStringLiteral("find"), QStringLiteral("zzz"), QStringLiteral("--json")}));
+    const CliRun none = run(withFile({QStringLiteral("find"), QStringLiteral("zzz"), QStringLiteral("--json")}));
     QCOMPARE(none.status, 1);
     QCOMPARE(QJsonDocument::fromJson(none.out).array().size(), 0);
 }
@@ -517,21 +448,21 @@ void TestTolvaneCli::importsBrowserExports()
     QFETCH(QByteArray, added);
     QFETCH(QByteArray, summary);
     const QByteArray before = withAnchor("Debian|https://www.debian.org/\r\n");
-    QVERIFY(writeAll(m_fileName, before));
-    const Run result = run(withFile(QStringList{QStringLiteral("import"), bookmarks} + options));
+    QVERIFY(writeAll(m_cli.fileName, before));
+    const CliRun result = run(withFile(QStringList{QStringLiteral("import"), bookmarks} + options));
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, summary);
     // What was there stays; the new ones follow in the bookmark file's order.
-    QCOMPARE(readAll(m_fileName), before + added);
+    QCOMPARE(readAll(m_cli.fileName), before + added);
 }
 
 void TestTolvaneCli::dryRunWritesNothing()
 {
-    QVERIFY(writeAll(m_fileName, TwoLinks));
+    QVERIFY(writeAll(m_cli.fileName, TwoLinks));
     struct stat before {};
-    QCOMPARE(::stat(QFile::encodeName(m_fileName).constData(), &before), 0);
-    const Run result = run(withFile({QStringLiteral("import"), dataFile("chromium.html"), QStringLiteral("--dry-run")}));
+    QCOMPARE(::stat(QFile::encodeName(m_cli.fileName).constData(), &before), 0);
+    const CliRun result = run(withFile({QStringLiteral("import"), dataFile("chromium.html"), QStringLiteral("--dry-run")}));
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, QByteArray("add\tDebian -- The Universal Operating System\thttps://www.debian.org/\n"
                                     "add\tDuckDuckGo: qt\thttps://duckduckgo.com/?q=qt&ia=web\n"
@@ -542,10 +473,10 @@ void TestTolvaneCli::dryRunWritesNothing()
                                     "skip\tSettings\tchrome://settings/\tnot an http, https, ftp or file link\n"
                                     "Dry run, nothing written: Added 4, duplicates 1, skipped 1.\n"));
     struct stat after {};
-    QCOMPARE(::stat(QFile::encodeName(m_fileName).constData(), &after), 0);
+    QCOMPARE(::stat(QFile::encodeName(m_cli.fileName).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    QCOMPARE(readAll(m_fileName), TwoLinks);
+    QCOMPARE(readAll(m_cli.fileName), TwoLinks);
 }
 
 void TestTolvaneCli::exportThenImportGivesTheSameLinks()
@@ -554,19 +485,19 @@ void TestTolvaneCli::exportThenImportGivesTheSameLinks()
                                         "Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80|https://example.org/caf%C3%A9\r\n"
                                         "Files|file:///usr/share/doc/\r\n"
                                         "Old FTP|ftp://ftp.example.org/pub/\r\n");
-    QVERIFY(writeAll(m_fileName, links));
-    const QString html = m_dir->filePath(QStringLiteral("bookmarks.html"));
-    const Run exported = run(withFile({QStringLiteral("export"), html}));
+    QVERIFY(writeAll(m_cli.fileName, links));
+    const QString html = m_cli.path(QStringLiteral("bookmarks.html"));
+    const CliRun exported = run(withFile({QStringLiteral("export"), html}));
     QCOMPARE(exported.status, 0);
     QCOMPARE(exported.out, "5 links written to \"" + html.toUtf8() + "\".\n");
-    const Run toStdout = run(withFile({QStringLiteral("export")}));
+    const CliRun toStdout = run(withFile({QStringLiteral("export")}));
     QCOMPARE(toStdout.out, readAll(html));
     QVERIFY(toStdout.out.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"));
 
     // Into an empty list.
-    const QString empty = m_dir->filePath(QStringLiteral("empty.dat"));
+    const QString empty = m_cli.path(QStringLiteral("empty.dat"));
     QVERIFY(writeAll(empty, QByteArray()));
-    const Run imported = run({QStringLiteral("--file"), empty, QStringLiteral("import"), html});
+    const CliRun imported = run({QStringLiteral("--file"), empty, QStringLiteral("import"), html});
     QCOMPARE(imported.status, 0);
     QCOMPARE(imported.out, QByteArray("Added 5, duplicates 0, skipped 0.\n"));
     QCOMPARE(readAll(empty), links);
@@ -587,13 +518,13 @@ void TestTolvaneCli::checksLinksAgainstALocalServer()
     server.route("/silent", Route{200, {}, 0, true, 0});
     server.route("/nohead", Route{200, {}, 405, false, 0});
     const auto url = [&](const char *path) { return server.url(QString::fromLatin1(path)).toUtf8(); };
-    QVERIFY(writeAll(m_fileName, withAnchor("Fine|" + url("/ok") + "\r\nGone|" + url("/gone") + "\r\nRemoved|"
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Fine|" + url("/ok") + "\r\nGone|" + url("/gone") + "\r\nRemoved|"
                                             + url("/removed") + "\r\nMoved|" + url("/old") + "\r\nLoop|" + url("/loop")
                                             + "\r\nSilent|" + url("/silent") + "\r\nNo HEAD|" + url("/nohead")
                                             + "\r\nFTP|ftp://ftp.example.org/\r\n")));
-    const QByteArray before = readAll(m_fileName);
+    const QByteArray before = readAll(m_cli.fileName);
 
-    const Run result = runServing(withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("2"),
+    const CliRun result = runServing(withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("2"),
                                             QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                                             QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
                                             QStringLiteral("--timeout"), QStringLiteral("1")}));
@@ -607,9 +538,9 @@ void TestTolvaneCli::checksLinksAgainstALocalServer()
                          "6\terror\t" + url("/silent") + "\ttimeout\n"
                          "7\tok\t" + url("/nohead") + "\t200\n"
                          "8\tskipped\tftp://ftp.example.org/\tnot an http or https link\n");
-    QCOMPARE(readAll(m_fileName), before);
+    QCOMPARE(readAll(m_cli.fileName), before);
 
-    const Run fine = runServing(withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("4"),
+    const CliRun fine = runServing(withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("4"),
                                           QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("--json")}));
     QCOMPARE(fine.status, 0);
     const QJsonArray checks = QJsonDocument::fromJson(fine.out).array();
@@ -621,7 +552,7 @@ void TestTolvaneCli::checksLinksAgainstALocalServer()
                                                    {QStringLiteral("moved_to"), QString::fromUtf8(url("/ok"))}}));
     QCOMPARE(checks.at(3).toObject().value(QStringLiteral("state")).toString(), QStringLiteral("skipped"));
 
-    const Run usage = run(withFile({QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("0")}));
+    const CliRun usage = run(withFile({QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("0")}));
     QCOMPARE(usage.status, 2);
     QCOMPARE(usage.err, QByteArray("tolvane: --jobs takes a whole number from 1 up.\n"));
 }
@@ -636,26 +567,26 @@ void TestTolvaneCli::checkFixesPermanentRedirects()
     server.route("/today", Route{302, "/new", 0, false, 0});
     const QByteArray old = server.url(QStringLiteral("/old")).toUtf8();
     const QByteArray today = server.url(QStringLiteral("/today")).toUtf8();
-    QVERIFY(writeAll(m_fileName, withAnchor("Moved|" + old + "\r\nToday|" + today + "\r\n")));
-    const Run result = runServing(withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("2"),
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Moved|" + old + "\r\nToday|" + today + "\r\n")));
+    const CliRun result = runServing(withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("2"),
                                             QStringLiteral("--fix-redirects")}));
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray("tolvane: 1 moved links now point where they moved.\n"));
     // Only the permanent one: the temporary redirect may lead elsewhere tomorrow.
-    QCOMPARE(readAll(m_fileName),
+    QCOMPARE(readAll(m_cli.fileName),
              withAnchor("Moved|" + server.url(QStringLiteral("/new")).toUtf8() + "\r\nToday|" + today + "\r\n"));
 }
 
 void TestTolvaneCli::usesTheUsersFileByDefault()
 {
     // The team list an administrator provides starts the user's file.
-    const QString team = m_dir->filePath(QStringLiteral("config/tolvane/VdTolvane.dat"));
+    const QString team = m_cli.path(QStringLiteral("config/tolvane/VdTolvane.dat"));
     QVERIFY(QDir().mkpath(QFileInfo(team).path()));
     QVERIFY(writeAll(team, withAnchor("Team|http://team.example/\r\n")));
-    const Run listed = run({QStringLiteral("list")});
+    const CliRun listed = run({QStringLiteral("list")});
     QCOMPARE(listed.status, 0);
     QCOMPARE(listed.out, record(0, anchor()) + record(1, "Team|http://team.example/"));
-    const QString users = m_dir->filePath(QStringLiteral("data/tolvane/VdTolvane.dat"));
+    const QString users = m_cli.path(QStringLiteral("data/tolvane/VdTolvane.dat"));
     QCOMPARE(readAll(users), withAnchor("Team|http://team.example/\r\n"));
 
     QCOMPARE(run({QStringLiteral("add"), QStringLiteral("http://mine.example/"), QStringLiteral("Mine")}).status, 0);
