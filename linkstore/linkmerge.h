@@ -1,0 +1,72 @@
+#pragma once
+
+#include "linkedit.h"
+#include "linkfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// Merging two link lists that were changed apart (two machines between
+// syncs, two branches of a dotfiles repository) against the list both came
+// from. Entries are lines, compared by their bytes as a save writes them
+// ("description|URL": a line without "|" is the same entry as "|" and it).
+// A merge never loses a link:
+// - an entry added on either side is kept; added on both, it is kept once;
+// - an entry removed on one side and untouched on the other is removed;
+// - an edit or a move made on one side is made;
+// - an entry edited differently on both sides is kept in both versions, ours
+//   then theirs, next to each other; one edited on one side and removed on
+//   the other is kept as edited;
+// - an entry both sides still have is never dropped (of duplicates, as many
+//   as the side that added copies has, else as few as either side has).
+// The order is ours where both sides changed it.
+//
+// The merged list is in the encoding of ours, with ours' byte-order mark;
+// a list of plain ASCII says nothing of its encoding, and then that of
+// theirs (or else of the base) is kept, so that a Windows-1252 list stays
+// one. Lines of the other lists are compared and kept in that encoding:
+// a UTF-8 and a Windows-1252 copy of one list are the same entries. The
+// anchor line is always the first.
+struct LinkMerge
+{
+    LinkEntries entries;
+
+    // What the merge changed in ours: entries added, removed, edited where
+    // they stand, and moved.
+    int added = 0;
+    int removed = 0;
+    int edited = 0;
+    int moved = 0;
+    // Entries edited differently on both sides: ours' version and theirs',
+    // both kept (theirs is not counted as added).
+    std::vector<std::pair<LinkLine, LinkLine>> editedOnBoth;
+
+    // Entries the merged list would keep whose text its encoding has no
+    // bytes for (an emoji from a UTF-8 copy, for a Windows-1252 list), each
+    // as "description" (URL). The merge then fails: nothing is changed, so
+    // that the other copy stays for the user.
+    QStringList unholdable;
+
+    // Saved, but the folder could not be synced (MergeLinkFiles()).
+    QString warning;
+
+    bool changesOurs() const { return added + removed + edited + moved > 0 || !editedOnBoth.empty(); }
+};
+
+// The three-way merge. An empty base makes it a union (UnionLinkLists()).
+// False when an entry it would keep cannot be held (merge->unholdable);
+// *error then names the first one and why.
+bool MergeLinkLists(const LinkEntries &base, const LinkEntries &ours, const LinkEntries &theirs, LinkMerge *merge,
+                    QString *error);
+
+// The merge without a common base: nothing is removed, and an entry of
+// theirs that ours lacks is added after the entry it follows in theirs
+// (after ours' own entries there). Merging the same list twice adds nothing
+// the second time.
+bool UnionLinkLists(const LinkEntries &ours, const LinkEntries &theirs, LinkMerge *merge, QString *error);
+
+// One sentence for a command to print: what the merge changed in ours.
+QString LinkMergeSummary(const LinkMerge &merge);
