@@ -9,7 +9,11 @@ namespace {
 // that costs more than this is left unmatched rather than searched at
 // length. 2,048 edits keep the search's trace within 9 MB.
 constexpr int32_t MaxEdits = 2048;
-constexpr int64_t MaxWork = 50'000'000;
+// The steps one match may take in all, beyond a few per line: lists made to
+// nest their duplicates deep (an attacker's conflict copy) end unmatched
+// there instead of taking quadratic time.
+constexpr int64_t WorkAllowed = 50'000'000;
+constexpr int64_t WorkPerLine = 64;
 
 struct Region
 {
@@ -23,6 +27,7 @@ public:
         : m_a(a)
         , m_b(b)
         , m_match(a.size(), -1)
+        , m_workLeft(WorkAllowed + WorkPerLine * int64_t(a.size() + b.size()))
     {
         int32_t top = 0;
         for (const int32_t line : a)
@@ -62,7 +67,7 @@ private:
             match(r.aLo++, r.bLo++);
         while (r.aLo < r.aHi && r.bLo < r.bHi && m_a[size_t(r.aHi - 1)] == m_b[size_t(r.bHi - 1)])
             match(--r.aHi, --r.bHi);
-        if (r.aLo == r.aHi || r.bLo == r.bHi)
+        if (r.aLo == r.aHi || r.bLo == r.bHi || m_workLeft <= 0)
             return;
         const std::vector<std::pair<int32_t, int32_t>> anchors = uniqueAnchors(r);
         if (anchors.empty()) {
@@ -84,6 +89,7 @@ private:
     // each side of the region.
     std::vector<std::pair<int32_t, int32_t>> uniqueAnchors(const Region &r)
     {
+        m_workLeft -= 3 * int64_t(r.aHi - r.aLo + r.bHi - r.bLo);
         for (int32_t i = r.aLo; i < r.aHi; ++i)
             ++m_countA[size_t(m_a[size_t(i)])];
         for (int32_t j = r.bLo; j < r.bHi; ++j) {
@@ -142,7 +148,6 @@ private:
         std::vector<int32_t> v(size_t(2 * limit + 3), -1);
         const int32_t offset = limit + 1;
         std::vector<int32_t> trace;
-        int64_t work = 0;
         for (int32_t d = 0; d <= limit; ++d) {
             const size_t slice = trace.size();
             trace.resize(slice + size_t(d) + 1, -1);
@@ -167,7 +172,7 @@ private:
                     ++x;
                     ++y;
                 }
-                work += 1 + (x - snakeStart);
+                m_workLeft -= 1 + (x - snakeStart);
                 v[size_t(offset + k)] = x;
                 trace[slice + size_t((k + d) / 2)] = x;
                 if (x == n && y == m) {
@@ -175,7 +180,7 @@ private:
                     return;
                 }
             }
-            if (work > MaxWork)
+            if (m_workLeft <= 0)
                 return;
         }
     }
@@ -221,6 +226,7 @@ private:
     std::vector<int32_t> m_countB;
     std::vector<int32_t> m_whereB;
     std::vector<Region> m_pending;
+    int64_t m_workLeft;
 };
 
 } // namespace

@@ -48,9 +48,11 @@ QString describe(std::string_view line, LinkEncoding encoding)
 class LineNumbers
 {
 public:
-    explicit LineNumbers(LinkEncoding encoding)
+    LineNumbers(LinkEncoding encoding, qsizetype expectedLines)
         : m_encoding(encoding)
     {
+        m_ids.reserve(size_t(expectedLines));
+        m_unholdable.reserve(size_t(expectedLines));
     }
 
     struct Side
@@ -489,7 +491,7 @@ bool MergeLinkLists(const LinkEntries &base, const LinkEntries &ours, const Link
 {
     *merge = LinkMerge{};
     const LinkEncoding encoding = mergedEncoding(base, ours, theirs);
-    LineNumbers numbers(encoding);
+    LineNumbers numbers(encoding, base.count() + ours.count() + theirs.count() + 1);
     const Side baseSide = numbers.number(base);
     const Side oursSide = numbers.number(ours);
     const Side theirsSide = numbers.number(theirs);

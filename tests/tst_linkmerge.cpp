@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <memory>
 
 #include <sys/stat.h>
@@ -155,6 +156,8 @@ private Q_SLOTS:
     void randomEditsLoseNothingAndMergeAgainToTheSame();
     void unionOfRandomListsKeepsEveryEntryOnce_data();
     void unionOfRandomListsKeepsEveryEntryOnce();
+    void longListsOfFewLinesLoseNothing_data();
+    void longListsOfFewLinesLoseNothing();
     void summarySaysWhatChanged_data();
     void summarySaysWhatChanged();
     void mergesFilesAsGitsDriver_data();
@@ -466,6 +469,68 @@ void TestLinkMerge::unionOfRandomListsKeepsEveryEntryOnce()
         QVERIFY2(UnionLinkLists(merge.entries, parsed(theirsLines.join("\r\n")), &again, &error), qPrintable(error));
         QVERIFY2(linesOf(again.entries) == merged, why.constData());
         QVERIFY2(!again.changesOurs(), why.constData());
+    }
+}
+
+// Lists with next to no line unique to both sides leave the line match
+// nothing to anchor on, and make its search long: it gives up on them, and
+// the merge still loses nothing.
+void TestLinkMerge::longListsOfFewLinesLoseNothing_data()
+{
+    QTest::addColumn<ByteList>("base");
+    QTest::addColumn<ByteList>("ours");
+    QTest::addColumn<ByteList>("theirs");
+
+    QRandomGenerator random(7);
+    ByteList few{anchor()};
+    for (int i = 0; i < 6000; ++i)
+        few.append("x" + QByteArray::number(random.bounded(3)) + "|http://x/");
+    ByteList shuffled = few;
+    std::shuffle(shuffled.begin() + 1, shuffled.end(), std::mt19937(7));
+    ByteList fewerAndMore = few.mid(0, 4000);
+    fewerAndMore.append("new|http://new/");
+    QTest::newRow("three lines in another order") << few << shuffled << fewerAndMore;
+
+    // Each line twice, the copies nested: a line is unique only once the
+    // lines around it are matched.
+    ByteList nested{anchor()};
+    for (int i = 0; i < 20000; ++i)
+        nested.append("n" + QByteArray::number(i) + "|http://n/");
+    for (int i = 19999; i >= 0; --i)
+        nested.append("n" + QByteArray::number(i) + "|http://n/");
+    ByteList nestedEdited = nested;
+    for (int i = 1; i < nestedEdited.size(); i += 997)
+        nestedEdited[i] = "edited " + QByteArray::number(i) + "|http://n/";
+    ByteList nestedMoved = nested;
+    std::rotate(nestedMoved.begin() + 1, nestedMoved.begin() + 15000, nestedMoved.begin() + 25000);
+    QTest::newRow("nested copies") << nested << nestedEdited << nestedMoved;
+}
+
+void TestLinkMerge::longListsOfFewLinesLoseNothing()
+{
+    QFETCH(ByteList, base);
+    QFETCH(ByteList, ours);
+    QFETCH(ByteList, theirs);
+
+    LinkMerge merge;
+    QString error;
+    QVERIFY2(MergeLinkLists(parsed(base.join("\r\n")), parsed(ours.join("\r\n")), parsed(theirs.join("\r\n")),
+                            &merge, &error),
+             qPrintable(error));
+    const ByteList merged = linesOf(merge.entries);
+    QCOMPARE(merged.first(), anchor());
+    const auto inBase = countsOf(base);
+    const auto inOurs = countsOf(ours);
+    const auto inTheirs = countsOf(theirs);
+    const auto inMerged = countsOf(merged);
+    for (const auto &[line, m] : inMerged)
+        QVERIFY2(countIn(inOurs, line) + countIn(inTheirs, line) > 0, line.constData());
+    for (const auto &[line, t] : inTheirs) {
+        const int b = countIn(inBase, line);
+        const int o = countIn(inOurs, line);
+        const int m = countIn(inMerged, line);
+        QVERIFY2(m >= std::min(o, t), line.constData());
+        QVERIFY2(m >= 1 || (o <= b && t <= b), line.constData());
     }
 }
 
