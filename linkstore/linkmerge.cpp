@@ -551,7 +551,9 @@ QString LinkMergeSummary(const LinkMerge &merge)
     note(merge.removed, "removed");
     note(merge.edited, "edited");
     note(merge.moved, "moved");
-    QString summary = changes.isEmpty() ? QStringLiteral("Nothing to merge: the links are up to date.")
+    if (!merge.changesOurs())
+        return QStringLiteral("Nothing to merge: the links are up to date.");
+    QString summary = changes.isEmpty() ? QStringLiteral("Merged.")
                                         : QStringLiteral("Merged: %1.").arg(changes.join(QStringLiteral(", ")));
     const auto both = qsizetype(merge.editedOnBoth.size());
     if (both == 1)

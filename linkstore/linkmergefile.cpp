@@ -69,7 +69,7 @@ bool MergeLinkFiles(const QString &baseFile, const QString &oursFile, const QStr
         return false;
     QString why;
     if (!MergeLinkLists(base, ours, theirs, merge, &why)) {
-        *error = QStringLiteral("Could not merge \"%1\" into \"%2\": %3").arg(native(theirsFile), native(oursFile), why);
+        *error = QStringLiteral("Could not merge \"%1\" into \"%2\". %3").arg(native(theirsFile), native(oursFile), why);
         return false;
     }
     if (!merge->changesOurs())

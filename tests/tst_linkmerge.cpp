@@ -545,8 +545,7 @@ void TestLinkMerge::summarySaysWhatChanged_data()
     QTest::newRow("each kind") << abcd << list("x a b2 d c") << "Merged: 1 added, 1 edited, 1 moved.";
     QTest::newRow("edited on both")
         << list("a b2 c2 d") << list("a b3 c3 d")
-        << "Nothing to merge: the links are up to date. 2 links were edited differently on both sides: both versions "
-           "of each are kept.";
+        << "Merged. 2 links were edited differently on both sides: both versions of each are kept.";
 }
 
 void TestLinkMerge::summarySaysWhatChanged()
@@ -636,7 +635,7 @@ void TestLinkMerge::fileMergeFailureChangesNothing_data()
         << "Could not read the links file \"%1/big.dat\": it is 257 MiB, more than the 256 MiB a links file may have.";
     QTest::newRow("a value ours cannot hold")
         << "base.dat" << "ours.dat" << "emoji.dat" << writable
-        << "Could not merge \"%1/emoji.dat\" into \"%1/ours.dat\": The link \"Smile\" (http://smile/\U0001F600) cannot "
+        << "Could not merge \"%1/emoji.dat\" into \"%1/ours.dat\". The link \"Smile\" (http://smile/\U0001F600) cannot "
            "be merged. The character \"\U0001F600\" (U+1F600) cannot be written to this links file: the file is in "
            "Windows-1252, which has no such character.";
     QTest::newRow("ours read-only") << "base.dat" << "ours.dat" << "theirs.dat" << 0444
