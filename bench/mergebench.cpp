@@ -7,6 +7,7 @@
 #include "linkfile.h"
 #include "linkmerge.h"
 #include "linkmergefile.h"
+#include "safefileread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -121,12 +122,15 @@ int main(int argc, char *argv[])
                 fail(error);
         },
         [&] { write(merged, oursLines); });
+    // Read as the store reads them.
     const auto parsed = [](const QString &fileName) {
-        QFile file(fileName);
+        QByteArray bytes;
+        FileStamp stamp;
+        QString reason;
+        if (ReadRegularFile(fileName, &bytes, &stamp, &reason) != ReadOutcome::Read)
+            fail(reason);
         LinkEntries entries;
-        if (!file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("cannot read %1").arg(fileName));
-        ParseLinks(file.readAll(), &entries);
+        ParseLinks(std::move(bytes), &entries);
         return entries;
     };
     const LinkEntries baseList = parsed(base);
