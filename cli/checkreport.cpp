@@ -33,8 +33,9 @@ QString detailOf(const LinkCheck &check)
         return QString::number(check.httpStatus);
     case LinkCheck::State::Moved:
         // A URL has no blank: what follows one is why it stays unwritten.
-        return check.reason.isEmpty() ? ShownTarget(check.movedTo)
-                                      : ShownTarget(check.movedTo) + QStringLiteral(" (") + check.reason + QLatin1Char(')');
+        if (check.reason.isEmpty())
+            return ShownTarget(check.movedTo);
+        return ShownTarget(check.movedTo) + QStringLiteral(" (") + check.reason + QLatin1Char(')');
     case LinkCheck::State::Gone:
     case LinkCheck::State::Error:
     case LinkCheck::State::Skipped:
