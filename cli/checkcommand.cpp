@@ -25,15 +25,24 @@ LinkCheck linkAt(const LinkEntries &entries, int row)
 }
 
 // Where each permanently moved link now leads, as one change; the first
-// link, which is never edited, stays as it is.
+// link, which is never edited, stays as it is, and so does a link whose new
+// URL must not be written (said in a note).
 LinkChange redirectFixes(const std::vector<LinkCheck> &checks, const LinkEntries &entries)
 {
     LinkChange fixes;
     for (const LinkCheck &check : checks) {
+        if (check.state != LinkCheck::State::Moved || check.row == 0)
+            continue;
+        const QString unwritable = UnwritableTarget(check.movedTo);
+        if (!unwritable.isEmpty()) {
+            PrintNote(QStringLiteral("Link %1 is left as it is: %2 (%3).")
+                          .arg(check.row)
+                          .arg(unwritable, ShownTarget(check.movedTo)));
+            continue;
+        }
         QByteArray url;
         QString unused;
-        if (check.state != LinkCheck::State::Moved || check.row == 0
-            || !EncodeLinkText(check.movedTo.toString(QUrl::FullyEncoded), entries.encoding, &url, &unused))
+        if (!EncodeLinkText(check.movedTo.toString(QUrl::FullyEncoded), entries.encoding, &url, &unused))
             continue;
         const LinkLine line = entries.line(check.row);
         LinkEdit fix{LinkEdit::Kind::Replace, check.row, line, {}, false, line, 0};
@@ -49,20 +58,32 @@ int RunCheck(CommandCall call)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Tries the http and https links (all, or those named) and prints for each\n"
-        "INDEX<TAB>STATE<TAB>URL<TAB>DETAIL, STATE being ok (DETAIL: the HTTP status), moved (a permanent "
-        "redirect; DETAIL: where it leads), gone (404, 410), error (the status or the reason: DNS, refused, "
-        "timeout, TLS) or skipped (not http or https). Exit status 1 when a link is gone or in error."));
+        "Tries the http and https links (all but the first, or those named) and prints for\n"
+        "each INDEX<TAB>STATE<TAB>URL<TAB>DETAIL, STATE being\n"
+        "  ok       DETAIL: the HTTP status\n"
+        "  moved    a permanent redirect; DETAIL: where it leads, then, when it holds a\n"
+        "           user name or password, \" (why it is not to be written)\"\n"
+        "  gone     404, 410\n"
+        "  error    the status or the reason: DNS, refused, timeout, TLS, a redirect loop,\n"
+        "           a redirect to anything but http or https\n"
+        "  skipped  not http or https, or not checked after 3 timeouts in a row from its\n"
+        "           host\n"
+        "The first link (0), which cannot be changed, is tried only when named. An answer\n"
+        "is read up to its headers, never its body; no cookies are sent or kept.\n"
+        "Exit status 1 when a link is gone or in error; skipped links do not count."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("An array of objects with index, url, "
                                                                          "state, status, moved_to and reason."));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Links tried at once (default 8, at "
                                                                          "most 2 on one host)."),
                                   QStringLiteral("N"), QStringLiteral("8"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long to wait for an answer (default 10)."),
+                                     QStringLiteral("How long one link may take, its redirects and retry included "
+                                                    "(default 10; fractions allowed)."),
                                      QStringLiteral("SECONDS"), QStringLiteral("10"));
-    const QCommandLineOption fixRedirects(QStringLiteral("fix-redirects"),
-                                          QStringLiteral("Write the new URL of each moved link into the list."));
+    const QCommandLineOption fixRedirects(
+        QStringLiteral("fix-redirects"),
+        QStringLiteral("Write the new URL of each moved link into the list, unless it holds a user name or "
+                       "password (then said, and the line left as it is)."));
     parser.addOptions({json, jobs, timeout, fixRedirects});
     parser.addPositionalArgument(QStringLiteral("links"), QStringLiteral("Indexes of the links to try."),
                                  QStringLiteral("[INDEX...]"));
@@ -93,8 +114,10 @@ int RunCheck(CommandCall call)
             return Fail(ExitNothing, QStringLiteral("There is no link %1: the list has %2.").arg(row).arg(entries.count()));
         rows.insert(row);
     }
+    // The first link cannot be changed whatever its answer: a check of the
+    // whole list leaves it out, so that its state is the state of the rest.
     if (parser.positionalArguments().isEmpty()) {
-        for (int row = 0; row < entries.count(); ++row)
+        for (int row = 1; row < entries.count(); ++row)
             rows.insert(row);
     }
     std::vector<LinkCheck> links;

@@ -20,7 +20,7 @@ QJsonObject jsonOf(const LinkCheck &check, const QString &url)
     if (check.httpStatus > 0)
         object.insert(QStringLiteral("status"), check.httpStatus);
     if (check.state == LinkCheck::State::Moved)
-        object.insert(QStringLiteral("moved_to"), check.movedTo.toString(QUrl::FullyEncoded));
+        object.insert(QStringLiteral("moved_to"), ShownTarget(check.movedTo));
     if (!check.reason.isEmpty())
         object.insert(QStringLiteral("reason"), check.reason);
     return object;
@@ -32,7 +32,10 @@ QString detailOf(const LinkCheck &check)
     case LinkCheck::State::Ok:
         return QString::number(check.httpStatus);
     case LinkCheck::State::Moved:
-        return check.movedTo.toString(QUrl::FullyEncoded);
+        // A URL has no blank: what follows one is why it stays unwritten.
+        if (check.reason.isEmpty())
+            return ShownTarget(check.movedTo);
+        return ShownTarget(check.movedTo) + QStringLiteral(" (") + check.reason + QLatin1Char(')');
     case LinkCheck::State::Gone:
     case LinkCheck::State::Error:
     case LinkCheck::State::Skipped:
@@ -55,31 +58,37 @@ CheckReport::CheckReport(const LinkEntries &entries, const std::set<int> &rows, 
 
 CheckReport::~CheckReport()
 {
-    if (m_progressShown && m_done > 0)
-        std::fputs("\r\033[K", stderr);
+    clearProgress();
 }
 
 void CheckReport::add(const LinkCheck &check)
 {
     ++m_done;
-    printProgress();
     m_early.emplace(check.row, check);
+    QByteArray lines;
     for (; m_next != m_end && m_early.count(*m_next); ++m_next) {
         const LinkCheck &ready = m_early.at(*m_next);
         m_checks.push_back(ready);
         if (m_format == Format::Text) {
-            const QByteArray line = QByteArray::number(ready.row) + '\t' + LinkCheck::stateName(ready.state).toUtf8()
-                                    + '\t' + RecordField(m_entries.text(m_entries.url(ready.row))) + '\t'
-                                    + RecordField(detailOf(ready)) + '\n';
-            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-            std::fflush(stdout);
+            lines += QByteArray::number(ready.row) + '\t' + LinkCheck::stateName(ready.state).toUtf8() + '\t'
+                     + RecordField(m_entries.text(m_entries.url(ready.row))) + '\t' + RecordField(detailOf(ready))
+                     + '\n';
         }
         m_early.erase(*m_next);
     }
+    if (!lines.isEmpty()) {
+        // On a terminal the records and the progress share the screen.
+        clearProgress();
+        std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
+        std::fflush(stdout);
+    }
+    printProgress();
 }
 
 void CheckReport::finish()
 {
+    // Whatever comes next (the JSON, a note) starts a line of its own.
+    clearProgress();
     if (m_format != Format::Json)
         return;
     QJsonArray array;
@@ -95,9 +104,19 @@ bool CheckReport::failing() const
     });
 }
 
-void CheckReport::printProgress() const
+void CheckReport::printProgress()
 {
     // Rewritten in place on a terminal; never in a pipe or a file.
-    if (m_progressShown)
-        std::fprintf(stderr, "\rchecked %zu of %zu", m_done, m_total);
+    if (!m_progressShown)
+        return;
+    std::fprintf(stderr, "\rchecked %zu of %zu", m_done, m_total);
+    m_progressOnScreen = true;
+}
+
+void CheckReport::clearProgress()
+{
+    if (!m_progressOnScreen)
+        return;
+    std::fputs("\r\033[K", stderr);
+    m_progressOnScreen = false;
 }

@@ -9,7 +9,8 @@
 
 // What check prints: a record for each link in the list's order, as soon as
 // the links before it are done (INDEX<TAB>STATE<TAB>URL<TAB>DETAIL), or all
-// of them as one JSON array at the end; and, on a terminal, how far it got.
+// of them as one JSON array at the end; and, on a terminal, how far it got,
+// on a line of its own that is cleared before anything else is printed.
 class CheckReport
 {
 public:
@@ -21,7 +22,7 @@ public:
     CheckReport &operator=(const CheckReport &) = delete;
 
     void add(const LinkCheck &check);
-    // Prints what is left to print.
+    // Prints what is left to print, the progress cleared first.
     void finish();
 
     // Every link checked so far, in the list's order.
@@ -30,7 +31,8 @@ public:
     bool failing() const;
 
 private:
-    void printProgress() const;
+    void printProgress();
+    void clearProgress();
 
     const LinkEntries &m_entries;
     Format m_format;
@@ -41,4 +43,5 @@ private:
     size_t m_total;
     size_t m_done = 0;
     bool m_progressShown;
+    bool m_progressOnScreen = false;
 };

@@ -18,6 +18,13 @@ bool isPermanent(int status)
     return status == 301 || status == 308;
 }
 
+constexpr qint64 BodyBufferSize = 16 * 1024;
+
+bool isWeb(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
 QString hostOf(const QUrl &url)
 {
     return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
@@ -48,6 +55,20 @@ QString reasonFor(QNetworkReply::NetworkError error, const QString &text)
 
 } // namespace
 
+QString UnwritableTarget(const QUrl &target)
+{
+    if (!isWeb(target))
+        return QStringLiteral("not a web address");
+    if (!target.userInfo().isEmpty())
+        return QStringLiteral("the new URL holds a user name or password");
+    return {};
+}
+
+QString ShownTarget(const QUrl &target)
+{
+    return target.toString(QUrl::FullyEncoded | QUrl::RemovePassword);
+}
+
 QString LinkCheck::stateName(State state)
 {
     switch (state) {
@@ -77,8 +98,11 @@ struct LinkChecker::Job
     bool onlyPermanent = true;
     QUrl permanentTarget;
     bool skipped = false;
+    bool timedOut = false;
     QNetworkReply *reply = nullptr;
-    QTimer timer;
+    // Started with the link's first request, never again: the link's
+    // deadline.
+    QTimer deadline;
 };
 
 LinkChecker::LinkChecker(const Limits &limits, QObject *parent)
@@ -90,13 +114,17 @@ LinkChecker::LinkChecker(const Limits &limits, QObject *parent)
 
 LinkChecker::~LinkChecker()
 {
-    for (const std::unique_ptr<Job> &job : m_running) {
-        if (job->reply) {
-            job->reply->disconnect(this);
-            job->reply->abort();
-            delete job->reply;
-        }
-    }
+    for (const std::unique_ptr<Job> &job : m_running)
+        delete job->reply;
+}
+
+// Ends a reply's transfer, its body unread: a reply deleted stops its
+// download. Not abort(), after which Qt would warn on stderr when the
+// server's own error, already on its way, reaches the reply.
+void LinkChecker::drop(QNetworkReply *reply)
+{
+    reply->disconnect(this);
+    reply->deleteLater();
 }
 
 void LinkChecker::check(const std::vector<LinkCheck> &links)
@@ -104,39 +132,52 @@ void LinkChecker::check(const std::vector<LinkCheck> &links)
     for (const LinkCheck &link : links) {
         auto job = std::make_unique<Job>();
         job->result = link;
-        job->skipped = link.url.scheme() != QLatin1String("http") && link.url.scheme() != QLatin1String("https");
+        job->skipped = !isWeb(link.url);
         job->result.state = job->skipped ? LinkCheck::State::Skipped : LinkCheck::State::Ok;
         if (job->skipped && job->result.reason.isEmpty())
             job->result.reason = QStringLiteral("not an http or https link");
         job->current = link.url;
         job->visited.append(link.url);
         job->host = hostOf(link.url);
-        job->timer.setSingleShot(true);
+        job->deadline.setSingleShot(true);
         Job *raw = job.get();
-        connect(&job->timer, &QTimer::timeout, this, [this, raw] { timedOut(raw); });
+        connect(&job->deadline, &QTimer::timeout, this, [this, raw] { timedOut(raw); });
         m_waiting.push_back(std::move(job));
     }
     QTimer::singleShot(0, this, &LinkChecker::startMore);
+}
+
+bool LinkChecker::givenUp(const QString &host) const
+{
+    return m_hosts.value(host).timeoutsInARow >= m_limits.timeoutsPerHost;
 }
 
 void LinkChecker::startMore()
 {
     for (auto it = m_waiting.begin(); it != m_waiting.end() && int(m_running.size()) < m_limits.jobs;) {
         Job *job = it->get();
+        if (!job->skipped && givenUp(job->host)) {
+            job->skipped = true;
+            job->result.state = LinkCheck::State::Skipped;
+            job->result.reason = QStringLiteral("not checked: %1 timeouts in a row from %2")
+                                     .arg(m_limits.timeoutsPerHost)
+                                     .arg(job->host);
+        }
         if (job->skipped) {
             std::unique_ptr<Job> done = std::move(*it);
             it = m_waiting.erase(it);
             Q_EMIT checked(done->result);
             continue;
         }
-        int &onHost = m_perHost[job->host];
-        if (onHost >= m_limits.perHost) {
+        Host &host = m_hosts[job->host];
+        if (host.running >= m_limits.perHost) {
             ++it;
             continue;
         }
-        ++onHost;
+        ++host.running;
         m_running.push_back(std::move(*it));
         it = m_waiting.erase(it);
+        job->deadline.start(m_limits.timeoutMs);
         send(job);
     }
     if (m_waiting.empty() && m_running.empty())
@@ -148,34 +189,31 @@ void LinkChecker::send(Job *job)
     QNetworkRequest request(job->current);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("tolvane-check/1"));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A cookie one server sets is no business of the next request.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = job->get ? m_network.get(request) : m_network.head(request);
+    // What arrives of a body before the reply is dropped stays this small.
+    reply->setReadBufferSize(BodyBufferSize);
     job->reply = reply;
-    // A page or a redirect is answered as soon as its headers are in, its
-    // body not read; an error status, which the reply itself goes on to
-    // report, when the reply ends.
+    // The status line decides; a body, however long, is never waited for.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, job, reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() < 400)
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             answered(job, reply);
     });
     connect(reply, &QNetworkReply::finished, this, [this, job, reply] { answered(job, reply); });
-    job->timer.start(m_limits.timeoutMs);
 }
 
 void LinkChecker::answered(Job *job, QNetworkReply *reply)
 {
     if (job->reply != reply)
         return;
-    job->timer.stop();
     job->reply = nullptr;
-    reply->disconnect(this);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    drop(reply);
 
     LinkCheck &result = job->result;
     result.httpStatus = status;
@@ -185,28 +223,14 @@ void LinkChecker::answered(Job *job, QNetworkReply *reply)
         result.state = LinkCheck::State::Error;
         result.reason = reasonFor(error, errorText);
     } else if (isRedirect(status) && location.isValid() && !location.isEmpty()) {
-        const QUrl target = job->current.resolved(location);
-        if (job->visited.size() > m_limits.maxRedirects) {
-            result.state = LinkCheck::State::Error;
-            result.reason = QStringLiteral("more than %1 redirects").arg(m_limits.maxRedirects);
-        } else if (job->visited.contains(target)) {
-            result.state = LinkCheck::State::Error;
-            result.reason = QStringLiteral("redirect loop");
-        } else {
-            if (job->visited.size() == 1)
-                job->moved = isPermanent(status);
-            job->onlyPermanent = job->onlyPermanent && isPermanent(status);
-            if (job->onlyPermanent)
-                job->permanentTarget = target;
-            job->visited.append(target);
-            job->current = target;
-            send(job);
+        if (followRedirect(job, location))
             return;
-        }
     } else if (status >= 200 && status < 300) {
         result.state = job->moved ? LinkCheck::State::Moved : LinkCheck::State::Ok;
-        if (job->moved)
+        if (job->moved) {
             result.movedTo = job->permanentTarget;
+            result.reason = UnwritableTarget(result.movedTo);
+        }
     } else {
         if (status >= 400 && retryWithGet(job))
             return;
@@ -214,6 +238,41 @@ void LinkChecker::answered(Job *job, QNetworkReply *reply)
         result.reason = QStringLiteral("HTTP %1").arg(status);
     }
     finish(job);
+}
+
+// Sends the next request, or says in the job's result why not.
+bool LinkChecker::followRedirect(Job *job, const QUrl &location)
+{
+    LinkCheck &result = job->result;
+    const QUrl target = job->current.resolved(location);
+    result.state = LinkCheck::State::Error;
+    if (!isWeb(target)) {
+        // A data: URL may be as long as a header allows.
+        constexpr int Longest = 200;
+        QString shown = ShownTarget(target);
+        if (shown.size() > Longest)
+            shown = shown.left(Longest) + QStringLiteral("...");
+        result.reason = QStringLiteral("redirect to %1, not a web address").arg(shown);
+        return false;
+    }
+    if (job->visited.size() > m_limits.maxRedirects) {
+        result.reason = QStringLiteral("more than %1 redirects").arg(m_limits.maxRedirects);
+        return false;
+    }
+    if (job->visited.contains(target)) {
+        result.reason = QStringLiteral("redirect loop");
+        return false;
+    }
+    const int status = result.httpStatus;
+    if (job->visited.size() == 1)
+        job->moved = isPermanent(status);
+    job->onlyPermanent = job->onlyPermanent && isPermanent(status);
+    if (job->onlyPermanent)
+        job->permanentTarget = target;
+    job->visited.append(target);
+    job->current = target;
+    send(job);
+    return true;
 }
 
 bool LinkChecker::retryWithGet(Job *job)
@@ -229,10 +288,9 @@ void LinkChecker::timedOut(Job *job)
 {
     if (QNetworkReply *reply = job->reply) {
         job->reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        drop(reply);
     }
+    job->timedOut = true;
     job->result.state = LinkCheck::State::Error;
     job->result.httpStatus = 0;
     job->result.reason = QStringLiteral("timeout");
@@ -248,7 +306,14 @@ void LinkChecker::finish(Job *job)
         return;
     std::unique_ptr<Job> done = std::move(*it);
     m_running.erase(it);
-    --m_perHost[done->host];
+    done->deadline.stop();
+    Host &host = m_hosts[done->host];
+    --host.running;
+    // Any answer shows the host is there; once given up, it stays so.
+    if (done->timedOut)
+        ++host.timeoutsInARow;
+    else if (host.timeoutsInARow < m_limits.timeoutsPerHost)
+        host.timeoutsInARow = 0;
     Q_EMIT checked(done->result);
     startMore();
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QNetworkReply;
-class QTimer;
 
 struct LinkCheck
 {
@@ -22,17 +21,33 @@ struct LinkCheck
     State state = State::Skipped;
     int httpStatus = 0;   // the last answer's, when there was one
     QUrl movedTo;         // Moved: where the permanent redirects lead
-    QString reason;       // Error, Skipped: why, in a few words
+    // Error, Skipped: why, in a few words; Moved: why movedTo must not be
+    // written into the list, when it must not.
+    QString reason;
 
     static QString stateName(State state);
 };
 
+// Why a URL a server redirected to must not go into the list (it holds a
+// user name or password, or it is no web address), or empty when it may.
+QString UnwritableTarget(const QUrl &target);
+
+// A URL as check prints one a server gave: without its password.
+QString ShownTarget(const QUrl &target);
+
 // Tries web links as a browser would reach them, several at once: HEAD
-// first, then GET when a server refuses HEAD or fails on it (a GET ends as
-// soon as its headers are in). Redirects are followed, up to ten; a link is
-// Moved when the first of them is permanent (301, 308), to where the
-// permanent ones lead; Gone on 404 and 410; Error on any other failure,
+// first, then GET when a server refuses HEAD or fails on it. Every answer
+// ends at its headers: the status line decides, a body is never read.
+// Redirects are followed, up to ten, to http and https only; a redirect to
+// anything else (file:, data:, ftp:) ends the link as an Error naming the
+// target, so nothing on this machine is opened because a server said so. A
+// link is Moved when the first redirect is permanent (301, 308), to where
+// the permanent ones lead; Gone on 404 and 410; Error on any other failure,
 // a loop of redirects included. A link that is not http or https is Skipped.
+// One deadline covers all of a link (every hop and the GET retry); after a
+// few timeouts in a row from one host, its links not yet started are Skipped
+// as not checked, so that a silent host cannot hold up the whole check.
+// Cookies are neither sent nor kept.
 class LinkChecker : public QObject
 {
     Q_OBJECT
@@ -42,8 +57,9 @@ public:
     {
         int jobs = 8;
         int perHost = 2;
-        int timeoutMs = 10000; // for each request
+        int timeoutMs = 10000; // for each link, from its first request
         int maxRedirects = 10;
+        int timeoutsPerHost = 3; // in a row, before a host's other links are given up
     };
 
     explicit LinkChecker(const Limits &limits, QObject *parent = nullptr);
@@ -60,18 +76,25 @@ Q_SIGNALS:
 
 private:
     struct Job;
+    struct Host
+    {
+        int running = 0;
+        int timeoutsInARow = 0;
+    };
 
     void startMore();
     void send(Job *job);
     void answered(Job *job, QNetworkReply *reply);
+    bool followRedirect(Job *job, const QUrl &location);
     void timedOut(Job *job);
+    void drop(QNetworkReply *reply);
     void finish(Job *job);
     bool retryWithGet(Job *job);
+    bool givenUp(const QString &host) const;
 
     Limits m_limits;
     QNetworkAccessManager m_network;
     std::deque<std::unique_ptr<Job>> m_waiting;
     std::vector<std::unique_ptr<Job>> m_running;
-    QHash<QString, int> m_perHost;
-    bool m_started = false;
+    QHash<QString, Host> m_hosts;
 };

@@ -2,8 +2,8 @@
 
 // A small HTTP server on this machine for the link checker's tests and
 // bench: each path answers as its route says (a status, a redirect, a delay,
-// a different answer to HEAD, or no answer at all), and every request is
-// recorded. It listens on all addresses, so 127.0.0.2, 127.0.0.3 and so on
+// a different answer to HEAD, headers of its own, a body that never ends, or
+// no answer at all), and every request is recorded. It listens on all addresses, so 127.0.0.2, 127.0.0.3 and so on
 // reach it as other hosts.
 
 #include <QHash>
@@ -26,6 +26,8 @@ public:
         int headStatus = 0;   // HEAD's answer when it differs
         bool silent = false;  // never answers
         int delayMs = 0;
+        QByteArray headers = {}; // more header lines, each ending in "\r\n"
+        bool endlessBody = false; // GET's body goes on until the client leaves
     };
 
     LocalHttpServer()
@@ -52,8 +54,11 @@ public:
 
     void route(const QByteArray &path, const Route &route) { m_routes[path] = route; }
 
-    // "HEAD /path", in the order they came.
+    // "HEAD /path", in the order they came, and each one's whole head.
     QList<QByteArray> requests;
+    QList<QByteArray> heads;
+    // The bytes of endless bodies written to the sockets, all together.
+    qint64 streamed = 0;
     // The most requests one host had open at once, and all of them together.
     int mostOnOneHost() const
     {
@@ -87,6 +92,7 @@ private:
             const QByteArray method = request.at(0);
             const QByteArray path = request.at(1).split('?').first();
             requests.append(method + ' ' + path);
+            heads.append(lines.join('\n'));
             opened(host, +1);
             const Route route = m_routes.value(path, Route{404, {}, 0, false, 0});
             if (route.silent)
@@ -109,19 +115,40 @@ private:
         m_mostAtOnce = std::max(m_mostAtOnce, m_atOnce);
     }
 
-    static void answer(QTcpSocket *socket, const Route &route, const QByteArray &method)
+    void answer(QTcpSocket *socket, const Route &route, const QByteArray &method)
     {
+        if (route.endlessBody && method != "HEAD") {
+            stream(socket, route);
+            return;
+        }
         const int status = method == "HEAD" && route.headStatus ? route.headStatus : route.status;
         const QByteArray body = method == "HEAD" ? QByteArray() : QByteArray("A page of this server.\n");
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
         if (!route.location.isEmpty())
             reply += "Location: " + route.location + "\r\n";
+        reply += route.headers;
         reply += "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
                  + "\r\nConnection: close\r\n\r\n";
         if (method != "HEAD")
             reply += body;
         socket->write(reply);
         socket->disconnectFromHost();
+    }
+
+    // The headers, then a body in chunks as fast as the client takes them.
+    void stream(QTcpSocket *socket, const Route &route)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n" + route.headers
+                      + "Content-Type: text/plain\r\nConnection: close\r\n\r\n");
+        const QByteArray chunk(256 * 1024, 'x');
+        const auto more = [this, socket, chunk] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 2 * chunk.size()) {
+                socket->write(chunk);
+                streamed += chunk.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, more);
+        more();
     }
 
     QTcpServer m_server;

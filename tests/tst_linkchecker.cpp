@@ -1,5 +1,7 @@
 // The link checker against a server on this machine: what each answer makes
-// of a link, what it asks and in which order, and how many it asks at once.
+// of a link, what it asks and in which order, how many it asks at once, and
+// what it never does for a server (open a local file, read a body, wait
+// past a link's deadline, send a cookie).
 #include "linkchecker.h"
 #include "localhttpserver.h"
 
@@ -43,6 +45,12 @@ class TestLinkChecker : public QObject
 private Q_SLOTS:
     void judgesEachAnswer_data();
     void judgesEachAnswer();
+    void neverReadsABody();
+    void oneDeadlineCoversAllOfALink_data();
+    void oneDeadlineCoversAllOfALink();
+    void givesUpOnAHostThatKeepsTimingOut_data();
+    void givesUpOnAHostThatKeepsTimingOut();
+    void sendsNoCookies();
     void skipsWhatIsNotTheWeb();
     void asksAtMostTwoOfAHostAndJobsAtOnce();
 };
@@ -108,6 +116,35 @@ void TestLinkChecker::judgesEachAnswer_data()
     QTest::newRow("server error on both: the status")
         << Routes{{"/start", Route{500, {}, 0, false, 0}}} << error << 500 << QString() << QStringLiteral("HTTP 500")
         << QByteArrayList{"HEAD /start", "GET /start"};
+
+    // Only the status line counts: a body that never ends changes nothing.
+    Route endless404{404, {}, 405, false, 0};
+    endless404.endlessBody = true;
+    QTest::newRow("404 with an endless body, HEAD refused: gone at its status line")
+        << Routes{{"/start", endless404}} << gone << 404 << QString() << QStringLiteral("HTTP 404")
+        << QByteArrayList{"HEAD /start", "GET /start"};
+    Route endless200{200, {}, 405, false, 0};
+    endless200.endlessBody = true;
+    QTest::newRow("200 with an endless body, HEAD refused: ok")
+        << Routes{{"/start", endless200}} << ok << 200 << QString() << QString()
+        << QByteArrayList{"HEAD /start", "GET /start"};
+
+    // Nothing but the web is followed: no local file, device or FIFO is
+    // opened because a server said so.
+    QTest::newRow("redirect to a file: error naming it")
+        << Routes{{"/start", redirect(301, "file:///etc/passwd")}} << error << 301 << QString()
+        << QStringLiteral("redirect to file:///etc/passwd, not a web address") << QByteArrayList{"HEAD /start"};
+    QTest::newRow("redirect to a device, the scheme in capitals")
+        << Routes{{"/start", redirect(302, "FILE:///dev/zero")}} << error << 302 << QString()
+        << QStringLiteral("redirect to file:///dev/zero, not a web address") << QByteArrayList{"HEAD /start"};
+    QTest::newRow("redirect to data: after a web hop")
+        << Routes{{"/start", redirect(307, "/next")}, {"/next", redirect(308, "data:text/plain,hello")}} << error
+        << 308 << QString() << QStringLiteral("redirect to data:text/plain,hello, not a web address")
+        << QByteArrayList{"HEAD /start", "HEAD /next"};
+    QTest::newRow("redirect to ftp: error")
+        << Routes{{"/start", redirect(301, "ftp://ftp.example.org/pub/")}} << error << 301 << QString()
+        << QStringLiteral("redirect to ftp://ftp.example.org/pub/, not a web address")
+        << QByteArrayList{"HEAD /start"};
 }
 
 void TestLinkChecker::judgesEachAnswer()
@@ -133,6 +170,146 @@ void TestLinkChecker::judgesEachAnswer()
     QCOMPARE(result.movedTo, movedTo.isEmpty() ? QUrl() : QUrl(server.url(movedTo)));
     QCOMPARE(result.reason, reason);
     QCOMPARE(server.requests, requests);
+}
+
+void TestLinkChecker::neverReadsABody()
+{
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    Route endless{404, {}, 405, false, 0};
+    endless.endlessBody = true;
+    server.route("/gone", endless);
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 3000;
+    const std::map<int, LinkCheck> results = checkAll({link(0, server.url(QStringLiteral("/gone")))}, limits);
+    QCOMPARE(results.at(0).state, LinkCheck::State::Gone);
+    // What the sockets' buffers hold, not the seconds of body a reader
+    // would have taken in before its deadline.
+    QVERIFY2(server.streamed < 64 * 1024 * 1024, QByteArray::number(server.streamed).constData());
+}
+
+void TestLinkChecker::oneDeadlineCoversAllOfALink_data()
+{
+    QTest::addColumn<Routes>("routes");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("reason");
+
+    // Five hops, each well within the deadline on its own.
+    const auto hops = [](int delayMs) {
+        Routes routes;
+        for (int i = 0; i < 5; ++i)
+            routes.append({"/h" + QByteArray::number(i), Route{307, "/h" + QByteArray::number(i + 1), 0, false, delayMs}});
+        routes.append({"/h5", Route{200, {}, 0, false, delayMs}});
+        return routes;
+    };
+    QTest::newRow("hops each in time, too slow together: timeout")
+        << hops(250) << 700 << int(LinkCheck::State::Error) << QStringLiteral("timeout");
+    QTest::newRow("HEAD refused slowly, GET as slow: timeout")
+        << Routes{{"/h0", Route{200, {}, 405, false, 450}}} << 700 << int(LinkCheck::State::Error)
+        << QStringLiteral("timeout");
+    QTest::newRow("the same hops in time together: ok")
+        << hops(20) << 5000 << int(LinkCheck::State::Ok) << QString();
+}
+
+void TestLinkChecker::oneDeadlineCoversAllOfALink()
+{
+    QFETCH(Routes, routes);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, state);
+    QFETCH(QString, reason);
+
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    for (const auto &[path, route] : routes)
+        server.route(path, route);
+    LinkChecker::Limits limits;
+    limits.timeoutMs = timeoutMs;
+    const std::map<int, LinkCheck> results = checkAll({link(0, server.url(QStringLiteral("/h0")))}, limits);
+    QCOMPARE(LinkCheck::stateName(results.at(0).state), LinkCheck::stateName(LinkCheck::State(state)));
+    QCOMPARE(results.at(0).reason, reason);
+}
+
+void TestLinkChecker::givesUpOnAHostThatKeepsTimingOut_data()
+{
+    // A letter a link: t a link the host never answers, o one it answers,
+    // a one on another host; what becomes of each: T timeout, O ok, S skipped.
+    QTest::addColumn<QByteArray>("links");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QByteArray>("outcome");
+
+    QTest::newRow("three timeouts in a row: the rest not checked") << QByteArray("tttoo") << 1 << QByteArray("TTTSS");
+    QTest::newRow("an answer starts the count again")
+        << QByteArray("ttottott") << 1 << QByteArray("TTOTTOTT");
+    QTest::newRow("two at a time: both running when the count is reached end")
+        << QByteArray("tttttttt") << 8 << QByteArray("TTTTSSSS");
+    QTest::newRow("another host is still checked") << QByteArray("tttttaa") << 8 << QByteArray("TTTTSOO");
+}
+
+void TestLinkChecker::givesUpOnAHostThatKeepsTimingOut()
+{
+    QFETCH(QByteArray, links);
+    QFETCH(int, jobs);
+    QFETCH(QByteArray, outcome);
+
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.route("/silent", Route{200, {}, 0, true, 0});
+    server.route("/ok", Route{200, {}, 0, false, 0});
+    std::vector<LinkCheck> checks;
+    for (int row = 0; row < links.size(); ++row) {
+        const char kind = links.at(row);
+        checks.push_back(link(row, kind == 'a' ? server.url(QStringLiteral("/ok"), QStringLiteral("127.0.0.2"))
+                                               : server.url(kind == 't' ? QStringLiteral("/silent")
+                                                                        : QStringLiteral("/ok"))));
+    }
+    LinkChecker::Limits limits;
+    limits.jobs = jobs;
+    limits.timeoutMs = 250;
+    const std::map<int, LinkCheck> results = checkAll(checks, limits);
+    QCOMPARE(results.size(), size_t(links.size()));
+    const QString givenUp = QStringLiteral("not checked: 3 timeouts in a row from 127.0.0.1:%1").arg(server.port());
+    QByteArray seen;
+    for (const auto &[row, result] : results) {
+        switch (result.state) {
+        case LinkCheck::State::Ok:
+            seen += 'O';
+            break;
+        case LinkCheck::State::Skipped:
+            seen += 'S';
+            QCOMPARE(result.reason, givenUp);
+            break;
+        default:
+            seen += 'T';
+            QCOMPARE(result.reason, QStringLiteral("timeout"));
+        }
+    }
+    QCOMPARE(seen, outcome);
+    // A link not checked was not asked for either.
+    QCOMPARE(server.requests.size(), links.size() - outcome.count('S'));
+}
+
+void TestLinkChecker::sendsNoCookies()
+{
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    Route refusesHead{200, {}, 405, false, 0};
+    refusesHead.headers = "Set-Cookie: session=first; Path=/\r\n";
+    Route page{200, {}, 0, false, 0};
+    page.headers = "Set-Cookie: other=second; Path=/\r\n";
+    server.route("/a", refusesHead);
+    server.route("/b", page);
+    LinkChecker::Limits limits;
+    limits.jobs = 1;
+    const std::map<int, LinkCheck> results =
+        checkAll({link(0, server.url(QStringLiteral("/a"))), link(1, server.url(QStringLiteral("/b"))),
+                  link(2, server.url(QStringLiteral("/b")))},
+                 limits);
+    QCOMPARE(results.at(0).state, LinkCheck::State::Ok);
+    // The GET retry and the later links to the host, each after a cookie.
+    QCOMPARE(server.requests, (QByteArrayList{"HEAD /a", "GET /a", "HEAD /b", "HEAD /b"}));
+    for (const QByteArray &head : server.heads)
+        QVERIFY2(!head.toLower().contains("cookie"), head.constData());
 }
 
 void TestLinkChecker::skipsWhatIsNotTheWeb()

@@ -1,0 +1,334 @@
+// tolvane check, the real binary, against servers on this machine that
+// misbehave: a redirect to a FIFO, a host that never answers, a new URL
+// holding a password; which links a whole check tries; and what a terminal
+// shows of the progress and the records.
+#include "linkfiles.h"
+#include "localhttpserver.h"
+#include "tolvanecli.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Route = LocalHttpServer::Route;
+
+QByteArray withAnchor(const QByteArray &rest)
+{
+    return anchor() + "\r\n" + rest;
+}
+
+// What a terminal shows once the bytes are written: a carriage return goes
+// back to the start of the line, "ESC [ K" clears the rest of it, anything
+// else is written over what was there.
+QList<QByteArray> screenOf(const QByteArray &bytes)
+{
+    QList<QByteArray> lines{QByteArray()};
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        QByteArray &line = lines.last();
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.append(QByteArray());
+            column = 0;
+        } else if (bytes.mid(i, 3) == "\033[K") {
+            line.truncate(column);
+            i += 2;
+        } else {
+            if (column < line.size())
+                line[column] = c;
+            else
+                line.append(c);
+            ++column;
+        }
+    }
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A pseudo-terminal, both ends closed with it.
+class Terminal
+{
+public:
+    Terminal()
+    {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 250; // no record wraps
+        if (::openpty(&master, &slave, nullptr, nullptr, &size) == 0)
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~Terminal()
+    {
+        for (const int fd : {master, slave}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    bool isOpen() const { return master >= 0 && slave >= 0; }
+    void readAvailable()
+    {
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = ::read(master, buffer, sizeof buffer)) > 0)
+            written.append(buffer, count);
+    }
+
+    int master = -1;
+    int slave = -1;
+    QByteArray written;
+};
+
+} // namespace
+
+class TestCliCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void redirectToAFifoEndsAtOnceWithoutOpeningIt();
+    void aSilentHostCostsAFewTimeoutsNotOneALink();
+    void newUrlsWithCredentialsAreReportedNotWritten();
+    void theFirstLinkIsTriedOnlyWhenNamed_data();
+    void theFirstLinkIsTriedOnlyWhenNamed();
+    void aTerminalShowsEachRecordOnALineOfItsOwn_data();
+    void aTerminalShowsEachRecordOnALineOfItsOwn();
+
+private:
+    QByteArray url(const char *path) const { return m_server->url(QString::fromLatin1(path)).toUtf8(); }
+    // The command with its output on a terminal, while the server answers.
+    int runOnTerminal(const QStringList &arguments, Terminal *terminal);
+
+    TolvaneCli m_cli;
+    std::unique_ptr<LocalHttpServer> m_server;
+};
+
+void TestCliCheck::init()
+{
+    QVERIFY(m_cli.setUp());
+    m_server = std::make_unique<LocalHttpServer>();
+    QVERIFY(m_server->listen());
+}
+
+int TestCliCheck::runOnTerminal(const QStringList &arguments, Terminal *terminal)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_cli.environment);
+    const int slave = terminal->slave;
+    process.setChildProcessModifier([slave] {
+        ::dup2(slave, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+    });
+    QSocketNotifier output(terminal->master, QSocketNotifier::Read);
+    connect(&output, &QSocketNotifier::activated, this, [terminal] { terminal->readAvailable(); });
+    QSignalSpy ended(&process, &QProcess::finished);
+    process.start(TolvaneCli::program(), arguments);
+    if (!ended.wait(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    terminal->readAvailable();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void TestCliCheck::redirectToAFifoEndsAtOnceWithoutOpeningIt()
+{
+    const QByteArray fifo = QFile::encodeName(m_cli.path(QStringLiteral("fifo")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    m_server->route("/to-fifo", Route{301, "file://" + fifo, 0, false, 0});
+    // Keeps the command running a while after the redirect.
+    m_server->route("/slow", Route{200, {}, 0, false, 500});
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("FIFO|" + url("/to-fifo") + "\r\nSlow|" + url("/slow") + "\r\n")));
+
+    // A writer that does not wait finds a reader only if the FIFO was opened.
+    int foundReader = 0;
+    QTimer writer;
+    connect(&writer, &QTimer::timeout, this, [&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ++foundReader;
+            ::close(fd);
+        }
+    });
+    writer.start(10);
+    const CliRun result = m_cli.runServing(
+        m_cli.withFile({QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("2")}), 20000);
+    writer.stop();
+    QCOMPARE(foundReader, 0);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, "1\terror\t" + url("/to-fifo") + "\tredirect to file://" + fifo + ", not a web address\n"
+                         "2\tok\t" + url("/slow") + "\t200\n");
+    QCOMPARE(m_server->requests, (QByteArrayList{"HEAD /to-fifo", "HEAD /slow"}));
+}
+
+void TestCliCheck::aSilentHostCostsAFewTimeoutsNotOneALink()
+{
+    m_server->route("/silent", Route{200, {}, 0, true, 0});
+    m_server->route("/ok", Route{200, {}, 0, false, 0});
+    QByteArray lines;
+    for (int i = 1; i <= 10; ++i)
+        lines += "Silent " + QByteArray::number(i) + '|' + url("/silent") + "\r\n";
+    const QByteArray elsewhere = m_server->url(QStringLiteral("/ok"), QStringLiteral("127.0.0.2")).toUtf8();
+    lines += "Elsewhere|" + elsewhere + "\r\n";
+    QVERIFY(writeAll(m_cli.fileName, withAnchor(lines)));
+
+    QStringList arguments{QStringLiteral("check"), QStringLiteral("--timeout"), QStringLiteral("0.3")};
+    for (int row = 1; row <= 11; ++row)
+        arguments.append(QString::number(row));
+    const CliRun result = m_cli.runServing(m_cli.withFile(arguments));
+    // Two at a time: the third timeout in a row gives the host up, and the
+    // fourth, already asked, ends at its own deadline.
+    QByteArray expected;
+    for (int row = 1; row <= 4; ++row)
+        expected += QByteArray::number(row) + "\terror\t" + url("/silent") + "\ttimeout\n";
+    for (int row = 5; row <= 10; ++row)
+        expected += QByteArray::number(row) + "\tskipped\t" + url("/silent")
+                    + "\tnot checked: 3 timeouts in a row from 127.0.0.1:" + QByteArray::number(m_server->port())
+                    + '\n';
+    expected += "11\tok\t" + elsewhere + "\t200\n";
+    QCOMPARE(result.out, expected);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(m_server->requests.count("HEAD /silent"), 4);
+}
+
+void TestCliCheck::newUrlsWithCredentialsAreReportedNotWritten()
+{
+    const QByteArray port = QByteArray::number(m_server->port());
+    m_server->route("/new", Route{200, {}, 0, false, 0});
+    m_server->route("/password", Route{301, "http://user:secret@127.0.0.1:" + port + "/new", 0, false, 0});
+    m_server->route("/user", Route{308, "//user@127.0.0.1:" + port + "/new", 0, false, 0});
+    m_server->route("/plain", Route{301, "/new", 0, false, 0});
+    const QByteArray lines = "Password|" + url("/password") + "\r\nUser|" + url("/user") + "\r\nPlain|" + url("/plain")
+                             + "\r\n";
+    QVERIFY(writeAll(m_cli.fileName, withAnchor(lines)));
+
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("1"),
+                                                           QStringLiteral("2"), QStringLiteral("3"),
+                                                           QStringLiteral("--fix-redirects")}));
+    const QByteArray withUser = "http://user@127.0.0.1:" + port + "/new";
+    const QByteArray why = "the new URL holds a user name or password";
+    QCOMPARE(result.out, "1\tmoved\t" + url("/password") + '\t' + withUser + " (" + why + ")\n"
+                         "2\tmoved\t" + url("/user") + '\t' + withUser + " (" + why + ")\n"
+                         "3\tmoved\t" + url("/plain") + '\t' + url("/new") + '\n');
+    QCOMPARE(result.err, "tolvane: Link 1 is left as it is: " + why + " (" + withUser + ").\n"
+                         "tolvane: Link 2 is left as it is: " + why + " (" + withUser + ").\n"
+                         "tolvane: 1 moved links now point where they moved.\n");
+    QCOMPARE(result.status, 0);
+    QCOMPARE(readAll(m_cli.fileName), withAnchor("Password|" + url("/password") + "\r\nUser|" + url("/user")
+                                                 + "\r\nPlain|" + url("/new") + "\r\n"));
+
+    const CliRun json = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("1"),
+                                                         QStringLiteral("--json")}));
+    QCOMPARE(QJsonDocument::fromJson(json.out).array().at(0).toObject(),
+             (QJsonObject{{QStringLiteral("index"), 1},
+                          {QStringLiteral("url"), QString::fromUtf8(url("/password"))},
+                          {QStringLiteral("state"), QStringLiteral("moved")},
+                          {QStringLiteral("status"), 200},
+                          {QStringLiteral("moved_to"), QString::fromUtf8(withUser)},
+                          {QStringLiteral("reason"), QString::fromUtf8(why)}}));
+}
+
+void TestCliCheck::theFirstLinkIsTriedOnlyWhenNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("rows"); // those reported
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("a whole check: all but the first, clean")
+        << QStringList{QStringLiteral("check")} << QList<int>{1, 2, 3, 4, 5} << 0;
+    QTest::newRow("named: tried, and long dead")
+        << QStringList{QStringLiteral("check"), QStringLiteral("0"), QStringLiteral("1")} << QList<int>{0, 1} << 1;
+}
+
+void TestCliCheck::theFirstLinkIsTriedOnlyWhenNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, status);
+
+    // The user's file, made with the default links; every web address
+    // outside this machine reaches the test's server as a proxy, which knows
+    // them all but the first.
+    const QString proxy = m_server->url(QString());
+    m_cli.environment.insert(QStringLiteral("http_proxy"), proxy);
+    m_cli.environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    const CliRun list = m_cli.run({QStringLiteral("list")});
+    QCOMPARE(list.status, 0);
+    const QList<QByteArray> records = list.out.trimmed().split('\n');
+    QCOMPARE(records.size(), 6);
+    QByteArrayList urls;
+    for (const QByteArray &record : records)
+        urls.append(record.split('\t').at(2));
+    for (qsizetype row = 1; row < urls.size(); ++row)
+        m_server->route(urls.at(row), Route{200, {}, 0, false, 0});
+
+    const CliRun result = m_cli.runServing(arguments);
+    QByteArray expected;
+    for (const int row : rows)
+        expected += QByteArray::number(row) + (row == 0 ? "\tgone\t" + urls.at(0) + "\tHTTP 404\n"
+                                                        : "\tok\t" + urls.at(row) + "\t200\n");
+    QCOMPARE(result.out, expected);
+    QCOMPARE(result.status, status);
+    QCOMPARE(m_server->requests.contains("HEAD " + urls.at(0)), rows.contains(0));
+}
+
+void TestCliCheck::aTerminalShowsEachRecordOnALineOfItsOwn_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("screen"); // "$URL" stands for the server's address
+
+    QTest::newRow("records") << QStringList() << QByteArrayList{"1\tok\t$URL/ok\t200", "2\tmoved\t$URL/old\t$URL/new"};
+    QTest::newRow("records and a note")
+        << QStringList{QStringLiteral("--fix-redirects")}
+        << QByteArrayList{"1\tok\t$URL/ok\t200", "2\tmoved\t$URL/old\t$URL/new",
+                          "tolvane: 1 moved links now point where they moved."};
+    QTest::newRow("JSON") << QStringList{QStringLiteral("--json")}
+                          << QByteArrayList{"[", "    {", "        \"index\": 1,", "        \"state\": \"ok\",",
+                                            "        \"status\": 200,", "        \"url\": \"$URL/ok\"", "    },",
+                                            "    {", "        \"index\": 2,", "        \"moved_to\": \"$URL/new\",",
+                                            "        \"state\": \"moved\",", "        \"status\": 200,",
+                                            "        \"url\": \"$URL/old\"", "    }", "]"};
+}
+
+void TestCliCheck::aTerminalShowsEachRecordOnALineOfItsOwn()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, screen);
+
+    m_server->route("/ok", Route{200, {}, 0, false, 0});
+    // Answered later, so that the progress is on the screen first.
+    m_server->route("/old", Route{301, "/new", 0, false, 300});
+    m_server->route("/new", Route{200, {}, 0, false, 0});
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Fine|" + url("/ok") + "\r\nMoved|" + url("/old") + "\r\n")));
+    Terminal terminal;
+    QVERIFY(terminal.isOpen());
+    const int status = runOnTerminal(
+        m_cli.withFile(QStringList{QStringLiteral("check"), QStringLiteral("1"), QStringLiteral("2")} + options),
+        &terminal);
+    QCOMPARE(status, 0);
+    // The progress was there to be cleared.
+    QVERIFY2(terminal.written.contains("checked 1 of 2"), terminal.written.constData());
+    const QByteArray base = m_server->url(QString()).toUtf8();
+    for (QByteArray &line : screen)
+        line.replace("$URL", base);
+    QCOMPARE(screenOf(terminal.written), screen);
+}
+
+QTEST_GUILESS_MAIN(TestCliCheck)
+#include "tst_clicheck.moc"
