@@ -4,6 +4,7 @@
 #include "bookmarkimport.h"
 #include "command.h"
 #include "linkfileaccess.h"
+#include "linkrecords.h"
 
 #include <QDir>
 
@@ -11,13 +12,16 @@
 
 namespace {
 
+// A bookmark file's titles and URLs are anyone's text: each is a record's
+// field, so that none can break its line or drive the terminal.
 void printPlanned(const char *what, const std::vector<ImportedBookmark> &links)
 {
     for (const ImportedBookmark &link : links) {
-        QString line = QString::fromLatin1(what) + QLatin1Char('\t') + link.description + QLatin1Char('\t') + link.url;
+        QByteArray line = QByteArray(what) + '\t' + RecordField(link.description) + '\t' + RecordField(link.url);
         if (!link.reason.isEmpty())
-            line += QLatin1Char('\t') + link.reason;
-        PrintLine(line);
+            line += '\t' + RecordField(link.reason);
+        line += '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     }
 }
 

@@ -10,13 +10,24 @@
 namespace {
 
 // Titles and attributes alike: what the browsers escape, and "&" always,
-// so that "&copy=1" in a URL is never read back as an entity.
+// so that "&copy=1" in a URL is never read back as an entity. A control
+// character (C0, DEL, C1) is written as a character reference: the file is
+// plain text, which cannot drive a terminal it is printed on.
 QByteArray escaped(const QString &text)
 {
     QByteArray out;
+    out.reserve(text.size());
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
+    for (qsizetype at = 0; at < utf8.size(); ++at) {
+        const char c = utf8.at(at);
+        const auto byte = static_cast<unsigned char>(c);
+        // U+0080..U+009F: 0xC2, then 0x80..0x9F.
+        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() && (static_cast<unsigned char>(utf8.at(at + 1)) & 0xE0) == 0x80;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            const unsigned code = c1 ? static_cast<unsigned char>(utf8.at(++at)) : byte;
+            out.append("&#").append(QByteArray::number(code)).append(';');
+            continue;
+        }
         switch (c) {
         case '&': out.append("&amp;"); break;
         case '<': out.append("&lt;"); break;

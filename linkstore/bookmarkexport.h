@@ -7,9 +7,11 @@
 
 // The links as a bookmark file that Firefox, Chromium and Edge import: UTF-8,
 // the DOCTYPE and META they look for, one flat `<DL><p>` list, titles and
-// attributes escaped. Importing it back gives the same descriptions and URLs
-// (an empty description comes back as the URL). A value without a scheme is
-// written as the web address it opens as, which is what a browser needs.
+// attributes escaped, control characters as character references so that
+// the file is plain text. Importing it back gives the same descriptions and
+// URLs, control characters aside (an empty description comes back as the
+// URL). A value without a scheme is written as the web address it opens as,
+// which is what a browser needs.
 QByteArray BookmarkHtml(const LinkEntries &entries);
 
 // Writes BookmarkHtml() to `fileName`, atomically. False with a message

@@ -1,0 +1,207 @@
+// What the terminal command prints, through the real binary: text from a
+// file or an argument never drives the terminal or breaks a record.
+#include "linkfiles.h"
+#include "tolvanecli.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+
+namespace {
+
+// How a control character is shown in text output.
+const QByteArray Shown = QByteArrayLiteral("\xef\xbf\xbd");
+
+QByteArray withAnchor(const QByteArray &rest)
+{
+    return anchor() + "\r\n" + rest;
+}
+
+QByteArray anchorRecord()
+{
+    return "0\t" + anchor().replace('|', '\t') + '\n';
+}
+
+// Each line carries a different way to reach the terminal; the last holds
+// characters beside the C1 range that are text.
+const QByteArray Controls = withAnchor("Clear\x1b[2J screen|http://clear.example/\r\n"
+                                       "Title\x1b]0;owned\x07 set|http://title.example/\r\n"
+                                       "C1 \xc2\x9b" "31m red \xc2\x85 next|http://c1.example/\xc2\x9d\r\n"
+                                       "Tab\there, DEL\x7f, BS\x08|http://tab.example/\r\n"
+                                       "Kept: \xc2\xa0\xc2\xa9 caf\xc3\xa9|http://kept.example/\r\n");
+const QByteArray ClearRecord = "1\tClear" + Shown + "[2J screen\thttp://clear.example/\n";
+const QByteArray TitleRecord = "2\tTitle" + Shown + "]0;owned" + Shown + " set\thttp://title.example/\n";
+const QByteArray C1Record = "3\tC1 " + Shown + "31m red " + Shown + " next\thttp://c1.example/" + Shown + '\n';
+const QByteArray TabRecord = "4\tTab here, DEL" + Shown + ", BS" + Shown + "\thttp://tab.example/\n";
+const QByteArray KeptRecord = "5\tKept: \xc2\xa0\xc2\xa9 caf\xc3\xa9\thttp://kept.example/\n";
+
+QStringList strings(std::initializer_list<const char *> list)
+{
+    QStringList arguments;
+    for (const char *argument : list)
+        arguments.append(QString::fromUtf8(argument));
+    return arguments;
+}
+
+QString bookmarkData(const char *name)
+{
+    return QStringLiteral(TOLVANE_TEST_DATA "/bookmarks/") + QString::fromLatin1(name);
+}
+
+} // namespace
+
+class TestCliOutput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void controlCharactersAreShownNotSent_data();
+    void controlCharactersAreShownNotSent();
+    void messagesShowTheValuesTheyQuote_data();
+    void messagesShowTheValuesTheyQuote();
+    void jsonKeepsTheExactText();
+    void exportWritesControlCharactersAsReferences();
+
+private:
+    TolvaneCli m_cli;
+};
+
+void TestCliOutput::init()
+{
+    QVERIFY(m_cli.setUp());
+}
+
+void TestCliOutput::controlCharactersAreShownNotSent_data()
+{
+    QTest::addColumn<QByteArray>("links");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+
+    const QByteArray all = anchorRecord() + ClearRecord + TitleRecord + C1Record + TabRecord + KeptRecord;
+    QTest::newRow("list: ESC sequences, C1 controls, a tab, DEL; no-break space and \"\u00a9\" kept")
+        << Controls << strings({"list"}) << 0 << all;
+    QTest::newRow("find") << Controls << strings({"find", "red"}) << 0 << C1Record;
+    // Values longer than the 16 bytes looked at in one go.
+    const QByteArray split = QByteArray(15, 'a') + "\xc2\x9b" + QByteArray(20, 'b');
+    QTest::newRow("a C1 control across two blocks of a long value")
+        << withAnchor(split + "|http://x/\r\n") << strings({"find", "aaa"}) << 0
+        << "1\t" + QByteArray(15, 'a') + Shown + QByteArray(20, 'b') + "\thttp://x/\n";
+    QTest::newRow("a C1 control at the end of a long value")
+        << withAnchor("A description of some length\xc2\x9b|http://x/\r\n") << strings({"find", "length"}) << 0
+        << "1\tA description of some length" + Shown + "\thttp://x/\n";
+    QTest::newRow("Windows-1252: 0x81 is a C1 control, 0x9B is \"\u203a\"")
+        << withAnchor("a\x81 b\x9b|http://x/\r\n") << strings({"find", "http://x/"}) << 0
+        << "1\ta" + Shown + " b\xe2\x80\xba\thttp://x/\n";
+
+    // The records the changes print.
+    QTest::newRow("add") << Controls << strings({"add", "http://new.example/", "New\xc2\x9b" "31m red"}) << 0
+                         << "6\tNew" + Shown + "31m red\thttp://new.example/\n";
+    QTest::newRow("edit") << Controls << strings({"edit", "5", "--description", "Set\xc2\x9d" "2;title\xc2\x9c"})
+                          << 0 << "5\tSet" + Shown + "2;title" + Shown + "\thttp://kept.example/\n";
+    QTest::newRow("rm") << Controls << strings({"rm", "3", "1"}) << 0 << ClearRecord + C1Record;
+    QTest::newRow("move") << Controls << strings({"move", "3", "4"}) << 0
+                          << "4\tC1 " + Shown + "31m red " + Shown + " next\thttp://c1.example/" + Shown + '\n';
+    QTest::newRow("open: the links that match, none opened")
+        << Controls << strings({"open", "example"}) << 1
+        << ClearRecord + TitleRecord + C1Record + TabRecord + KeptRecord;
+
+    // Titles and reasons from a bookmark file, and a description from the
+    // list quoted in a reason.
+    QTest::newRow("import --dry-run")
+        << Controls << QStringList{QStringLiteral("import"), QStringLiteral("--dry-run"),
+                                   bookmarkData("control-characters.html")}
+        << 0
+        << "add\tTitle with a tab\thttps://tab.example/\n"
+           "add\tRed " + Shown + "31m text\thttps://csi.example/\n"
+           "add\tWindow " + Shown + "0;owned" + Shown + " title\thttps://osc.example/\n"
+           "duplicate\tClear again\thttp://clear.example/\talready in the list as entry 1, \"Clear" + Shown
+            + "[2J screen\"\n"
+              "skip\t" + Shown + "2J bookmarklet\tjavascript:void(0)\tnot an http, https, ftp or file link\n"
+              "Dry run, nothing written: Added 3, duplicates 1, skipped 1.\n";
+}
+
+void TestCliOutput::controlCharactersAreShownNotSent()
+{
+    QFETCH(QByteArray, links);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QVERIFY(writeAll(m_cli.fileName, links));
+    const CliRun result = m_cli.run(m_cli.withFile(arguments));
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+}
+
+void TestCliOutput::messagesShowTheValuesTheyQuote_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err"); // after "tolvane: "; %D is the test's folder
+
+    QTest::newRow("a typed URL") << strings({"rm", "http://x/\x1b[2J"}) << 1
+                                 << "No link has the URL \"http://x/" + Shown + "[2J\".";
+    QTest::newRow("a description from the file")
+        << strings({"add", "http://title.example/"}) << 1
+        << "\"http://title.example/\" is already in the list as \"Title" + Shown + "]0;owned" + Shown
+               + " set\" (link 2); --allow-duplicate adds it anyway.";
+    QTest::newRow("a file's name") << strings({"import", "%D/gone\xc2\x9b" "2J.html"}) << 2
+                                   << "Could not read the bookmark file \"%D/gone" + Shown
+                                          + "2J.html\": there is no such file.";
+    QTest::newRow("a command's name") << strings({"li\x1b[2Jst"}) << 2
+                                      << "unknown command \"li" + Shown + "[2Jst\"; \"tolvane --help\" lists them.";
+}
+
+void TestCliOutput::messagesShowTheValuesTheyQuote()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QVERIFY(writeAll(m_cli.fileName, Controls));
+    const QByteArray folder = QFile::encodeName(m_cli.path(QString()));
+    arguments.replaceInStrings(QStringLiteral("%D/"), m_cli.path(QString()));
+    const CliRun result = m_cli.run(m_cli.withFile(arguments));
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.err, "tolvane: " + err.replace("%D/", folder) + '\n');
+    QCOMPARE(readAll(m_cli.fileName), Controls);
+}
+
+void TestCliOutput::jsonKeepsTheExactText()
+{
+    QVERIFY(writeAll(m_cli.fileName, Controls));
+    QStringList lines = QString::fromUtf8(Controls).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QStringList &command : {strings({"list", "--json"}), strings({"find", "example", "--json"})}) {
+        const CliRun result = m_cli.run(m_cli.withFile(command));
+        QCOMPARE(result.status, 0);
+        QStringList values;
+        for (const QJsonValue &link : QJsonDocument::fromJson(result.out).array()) {
+            values.append(link.toObject().value(QStringLiteral("description")).toString() + QLatin1Char('|')
+                          + link.toObject().value(QStringLiteral("url")).toString());
+        }
+        QCOMPARE(values, lines);
+        lines.removeFirst(); // find: the anchor holds no "example"
+    }
+}
+
+void TestCliOutput::exportWritesControlCharactersAsReferences()
+{
+    QVERIFY(writeAll(m_cli.fileName, Controls));
+    const CliRun result = m_cli.run(m_cli.withFile(strings({"export"})));
+    QCOMPARE(result.status, 0);
+    const QByteArray entries = result.out.mid(result.out.indexOf("<DL><p>\n") + 8);
+    QCOMPARE(entries, QByteArray("    <DT><A HREF=\"http://www.vandrell.com/delphi.shtml\">Vandrell&#39;s Delphi "
+                                 "Resources</A>\n"
+                                 "    <DT><A HREF=\"http://clear.example/\">Clear&#27;[2J screen</A>\n"
+                                 "    <DT><A HREF=\"http://title.example/\">Title&#27;]0;owned&#7; set</A>\n"
+                                 "    <DT><A HREF=\"http://c1.example/&#157;\">C1 &#155;31m red &#133; next</A>\n"
+                                 "    <DT><A HREF=\"http://tab.example/\">Tab&#9;here, DEL&#127;, BS&#8;</A>\n"
+                                 "    <DT><A HREF=\"http://kept.example/\">Kept: \xc2\xa0\xc2\xa9 caf\xc3\xa9</A>\n"
+                                 "</DL><p>\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCliOutput)
+#include "tst_clioutput.moc"
