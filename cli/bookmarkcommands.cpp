@@ -5,10 +5,9 @@
 #include "command.h"
 #include "linkfileaccess.h"
 #include "linkrecords.h"
+#include "standardoutput.h"
 
 #include <QDir>
-
-#include <cstdio>
 
 namespace {
 
@@ -21,7 +20,7 @@ void printPlanned(const char *what, const std::vector<ImportedBookmark> &links)
         if (!link.reason.isEmpty())
             line += '\t' + RecordField(link.reason);
         line += '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        WriteStandardOutput({line.constData(), size_t(line.size())});
     }
 }
 
@@ -104,7 +103,7 @@ int RunExport(CommandCall call)
         return Fail(ExitFailed, error);
     if (files.isEmpty()) {
         const QByteArray html = BookmarkHtml(entries);
-        std::fwrite(html.constData(), 1, size_t(html.size()), stdout);
+        WriteStandardOutput({html.constData(), size_t(html.size())});
         return ExitDone;
     }
     if (!WriteBookmarkFile(files.first(), entries, &error))

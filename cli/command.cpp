@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "controlcharacters.h"
+#include "standardoutput.h"
 
 #include <QCoreApplication>
 
@@ -35,7 +36,8 @@ void PrintHelp(const QCommandLineParser &parser, const QString &command)
     const qsizetype at = text.indexOf(program);
     if (at >= 0 && at < text.indexOf(QLatin1Char('\n')))
         text.replace(at, program.size(), command);
-    std::fputs(text.toUtf8().constData(), stdout);
+    const QByteArray help = text.toUtf8();
+    WriteStandardOutput({help.constData(), size_t(help.size())});
 }
 
 namespace {
@@ -71,7 +73,8 @@ void PrintNote(const QString &message)
 
 void PrintLine(const QString &text)
 {
-    std::fputs(shownLine(text).constData(), stdout);
+    const QByteArray line = shownLine(text);
+    WriteStandardOutput({line.constData(), size_t(line.size())});
 }
 
 int ParseIndex(const QString &text)

@@ -1,34 +1,18 @@
 #include "linkrecords.h"
 
 #include "controlcharacters.h"
+#include "standardoutput.h"
 
 #include <QJsonDocument>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
 // Small enough to stay in the cache and to cost few page faults when first
 // written.
 constexpr size_t BufferSize = 128 * 1024;
-
-void writeOut(const char *p, size_t left)
-{
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, p, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // a closed pipe: the reader has what it wanted
-        }
-        p += written;
-        left -= size_t(written);
-    }
-}
 
 } // namespace
 
@@ -87,7 +71,7 @@ void LinkRecordWriter::append(std::string_view bytes)
     if (m_used + bytes.size() > BufferSize) {
         flush();
         if (bytes.size() > BufferSize) {
-            writeOut(bytes.data(), bytes.size());
+            WriteStandardOutput(bytes);
             return;
         }
     }
@@ -177,7 +161,7 @@ bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, s
 
 void LinkRecordWriter::flush()
 {
-    writeOut(m_buffer.get(), m_used);
+    WriteStandardOutput({m_buffer.get(), m_used});
     m_used = 0;
 }
 

@@ -12,8 +12,9 @@
 // INDEX<TAB>DESCRIPTION<TAB>URL, the values as the dialog shows them, in
 // UTF-8; a tab or another control character in a value (C0, DEL, C1), which
 // would break the record or drive the terminal, is shown as a blank or as
-// U+FFFD. JSON has every value as it is. Both go to stdout in large writes,
-// so that a million links cost little more than their bytes.
+// U+FFFD. JSON has every value as it is. Both go to stdout in large writes
+// (standardoutput.h), so that a million links cost little more than their
+// bytes.
 
 // A row's number in decimal.
 class RowNumber

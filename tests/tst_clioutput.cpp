@@ -1,5 +1,7 @@
 // What the terminal command prints, through the real binary: text from a
-// file or an argument never drives the terminal or breaks a record.
+// file or an argument never drives the terminal or breaks a record, every
+// failed write is said with its reason and exit status 2, and a reader that
+// closed the pipe ends the output quietly.
 #include "linkfiles.h"
 #include "tolvanecli.h"
 
@@ -7,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 
 
@@ -38,6 +41,15 @@ const QByteArray C1Record = "3\tC1 " + Shown + "31m red " + Shown + " next\thttp
 const QByteArray TabRecord = "4\tTab here, DEL" + Shown + ", BS" + Shown + "\thttp://tab.example/\n";
 const QByteArray KeptRecord = "5\tKept: \xc2\xa0\xc2\xa9 caf\xc3\xa9\thttp://kept.example/\n";
 
+// Many links, so that the output is far larger than a pipe holds.
+QByteArray manyLinks()
+{
+    QByteArray links = anchor() + "\r\n";
+    for (int i = 0; i < 20000; ++i)
+        links += "Link number " + QByteArray::number(i) + "|http://example.org/" + QByteArray::number(i) + "\r\n";
+    return links;
+}
+
 QStringList strings(std::initializer_list<const char *> list)
 {
     QStringList arguments;
@@ -65,14 +77,47 @@ private Q_SLOTS:
     void messagesShowTheValuesTheyQuote();
     void jsonKeepsTheExactText();
     void exportWritesControlCharactersAsReferences();
+    void failedWritesToStdoutAreReported_data();
+    void failedWritesToStdoutAreReported();
+    void aClosedPipeEndsTheOutputQuietly_data();
+    void aClosedPipeEndsTheOutputQuietly();
 
 private:
+    // Runs `script` in sh, in the test's folder, with the command and its
+    // arguments (--file and the test's links file first) as "$@"; OUT in
+    // its environment is `output`.
+    CliRun runInShell(const QString &script, const QStringList &arguments, const QString &output = {}) const;
+
     TolvaneCli m_cli;
 };
 
 void TestCliOutput::init()
 {
     QVERIFY(m_cli.setUp());
+}
+
+CliRun TestCliOutput::runInShell(const QString &script, const QStringList &arguments, const QString &output) const
+{
+    QProcessEnvironment environment = m_cli.environment;
+    environment.insert(QStringLiteral("OUT"), output);
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    // Whatever it writes by a relative name lands in the test's folder.
+    shell.setWorkingDirectory(m_cli.path(QString()));
+    shell.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                                       TolvaneCli::program()}
+                                               + m_cli.withFile(arguments));
+    shell.closeWriteChannel();
+    CliRun result;
+    if (!shell.waitForFinished(30000)) {
+        shell.kill();
+        shell.waitForFinished();
+        return result;
+    }
+    result.status = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    result.out = shell.readAllStandardOutput();
+    result.err = shell.readAllStandardError();
+    return result;
 }
 
 void TestCliOutput::controlCharactersAreShownNotSent_data()
@@ -201,6 +246,79 @@ void TestCliOutput::exportWritesControlCharactersAsReferences()
                                  "    <DT><A HREF=\"http://tab.example/\">Tab&#9;here, DEL&#127;, BS&#8;</A>\n"
                                  "    <DT><A HREF=\"http://kept.example/\">Kept: \xc2\xa0\xc2\xa9 caf\xc3\xa9</A>\n"
                                  "</DL><p>\n"));
+}
+
+void TestCliOutput::failedWritesToStdoutAreReported_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("err"); // after "tolvane: "; %OUT is the file stdout went to
+
+    const QString full = QStringLiteral("exec \"$@\" > /dev/full");
+    const QByteArray noSpace = "Could not write to standard output, \"/dev/full\": No space left on device.";
+    QTest::newRow("list") << full << strings({"list"}) << noSpace;
+    QTest::newRow("list --json") << full << strings({"list", "--json"}) << noSpace;
+    QTest::newRow("find") << full << strings({"find", "link"}) << noSpace;
+    QTest::newRow("export") << full << strings({"export"}) << noSpace;
+    QTest::newRow("import --dry-run") << full
+                                      << QStringList{QStringLiteral("import"), QStringLiteral("--dry-run"),
+                                                     bookmarkData("chromium.html")}
+                                      << noSpace;
+    QTest::newRow("add: saved, its record not printed") << full << strings({"add", "http://new.example/"})
+                                                        << noSpace;
+    QTest::newRow("--help") << full << strings({"--help"}) << noSpace;
+    QTest::newRow("--version") << full << strings({"--version"}) << noSpace;
+
+    // Into a file on a disk that fills up partway: the first writes go
+    // through, a later one fails.
+    const QString limited = QStringLiteral("trap '' XFSZ; ulimit -f 16; exec \"$@\" > \"$OUT\"");
+    const QByteArray tooLarge = "Could not write to standard output, \"%OUT\": File too large.";
+    QTest::newRow("list, the disk full partway") << limited << strings({"list"}) << tooLarge;
+    QTest::newRow("export, the disk full partway") << limited << strings({"export"}) << tooLarge;
+}
+
+void TestCliOutput::failedWritesToStdoutAreReported()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, err);
+    const QByteArray links = manyLinks();
+    QVERIFY(writeAll(m_cli.fileName, links));
+    const QString output = m_cli.path(QStringLiteral("out.txt"));
+    const CliRun result = runInShell(script, arguments, output);
+    QCOMPARE(result.err, "tolvane: " + err.replace("%OUT", QFile::encodeName(output)) + '\n');
+    QCOMPARE(result.status, 2);
+    if (arguments.first() != QLatin1String("add"))
+        QCOMPARE(readAll(m_cli.fileName), links);
+}
+
+void TestCliOutput::aClosedPipeEndsTheOutputQuietly_data()
+{
+    QTest::addColumn<QString>("signal"); // how the shell leaves SIGPIPE
+    QTest::addColumn<QStringList>("arguments");
+
+    for (const char *signal : {"default", "ignored"}) {
+        const QString name = QString::fromLatin1(signal);
+        QTest::addRow("list, SIGPIPE %s", signal) << name << strings({"list"});
+        QTest::addRow("find, SIGPIPE %s", signal) << name << strings({"find", "link"});
+        QTest::addRow("export, SIGPIPE %s", signal) << name << strings({"export"});
+    }
+}
+
+void TestCliOutput::aClosedPipeEndsTheOutputQuietly()
+{
+    QFETCH(QString, signal);
+    QFETCH(QStringList, arguments);
+    QVERIFY(writeAll(m_cli.fileName, manyLinks()));
+    // head reads a line and goes; the command's status comes out on the
+    // shell's stdout.
+    const QString pipeline = QStringLiteral("exec 3>&1; { \"$@\" 3>&-; echo $? >&3; } | head -n 1 >/dev/null");
+    const CliRun result = runInShell(signal == QLatin1String("ignored") ? QStringLiteral("trap '' PIPE; ") + pipeline
+                                                                         : pipeline,
+                                     arguments);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, QByteArray("0\n"));
+    QCOMPARE(result.status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliOutput)
