@@ -1,11 +1,13 @@
 #include "bookmarkexport.h"
 
+#include "atomiclinewriter.h"
 #include "linkvalues.h"
+#include "safefileread.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,7 +24,8 @@ QByteArray escaped(const QString &text)
         const char c = utf8.at(at);
         const auto byte = static_cast<unsigned char>(c);
         // U+0080..U+009F: 0xC2, then 0x80..0x9F.
-        const bool c1 = byte == 0xC2 && at + 1 < utf8.size() && (static_cast<unsigned char>(utf8.at(at + 1)) & 0xE0) == 0x80;
+        const bool c1 = byte == 0xC2 && at + 1 < utf8.size()
+                        && (static_cast<unsigned char>(utf8.at(at + 1)) & 0xE0) == 0x80;
         if (byte < 0x20 || byte == 0x7F || c1) {
             const unsigned code = c1 ? static_cast<unsigned char>(utf8.at(++at)) : byte;
             out.append("&#").append(QByteArray::number(code)).append(';');
@@ -71,13 +74,26 @@ QByteArray BookmarkHtml(const LinkEntries &entries)
     return html;
 }
 
-bool WriteBookmarkFile(const QString &fileName, const LinkEntries &entries, QString *error)
+bool WriteBookmarkFile(const QString &fileName, const LinkEntries &entries, QString *error, QString *warning)
 {
-    QSaveFile file(fileName);
+    // The store's own writer: every write and the sync checked, the old file
+    // left whole on any failure, and nothing but a regular file replaced.
+    AtomicLineWriter writer(fileName);
     const QByteArray html = BookmarkHtml(entries);
-    if (file.open(QIODevice::WriteOnly) && file.write(html) == html.size() && file.commit())
-        return true;
-    *error = QCoreApplication::translate("BookmarkFile", "Could not write the bookmark file \"%1\": %2.")
-                 .arg(QDir::toNativeSeparators(fileName), file.errorString());
-    return false;
+    writer.add({html.constData(), size_t(html.size())});
+    QString reason;
+    QString syncFailure;
+    if (!writer.commitFile(&reason, &syncFailure)) {
+        *error = QCoreApplication::translate("BookmarkFile", "Could not write the bookmark file \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(fileName), reason);
+        return false;
+    }
+    if (!syncFailure.isEmpty() && warning) {
+        *warning = QCoreApplication::translate("BookmarkFile",
+                                               "The bookmark file \"%1\" was written, but its folder \"%2\" could "
+                                               "not be synced (%3): it may not survive a system crash.")
+                       .arg(QDir::toNativeSeparators(fileName),
+                            QDir::toNativeSeparators(QFileInfo(WrittenFileOf(fileName)).absolutePath()), syncFailure);
+    }
+    return true;
 }

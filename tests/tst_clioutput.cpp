@@ -1,17 +1,23 @@
-// What the terminal command prints, through the real binary: text from a
-// file or an argument never drives the terminal or breaks a record, every
-// failed write is said with its reason and exit status 2, and a reader that
-// closed the pipe ends the output quietly.
+// What the terminal command prints and writes, through the real binary:
+// text from a file or an argument never drives the terminal or breaks a
+// record, every failed write is said with its reason and exit status 2, a
+// reader that closed the pipe ends the output quietly, and an export
+// replaces a regular file whole or not at all and nothing else.
 #include "linkfiles.h"
 #include "tolvanecli.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +69,20 @@ QString bookmarkData(const char *name)
     return QStringLiteral(TOLVANE_TEST_DATA "/bookmarks/") + QString::fromLatin1(name);
 }
 
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+mode_t modeOf(const QString &fileName, bool followLinks = true)
+{
+    struct stat status {};
+    const QByteArray path = QFile::encodeName(fileName);
+    if ((followLinks ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status)) != 0)
+        return 0;
+    return status.st_mode;
+}
+
 } // namespace
 
 class TestCliOutput : public QObject
@@ -81,6 +101,11 @@ private Q_SLOTS:
     void failedWritesToStdoutAreReported();
     void aClosedPipeEndsTheOutputQuietly_data();
     void aClosedPipeEndsTheOutputQuietly();
+    void exportReplacesOnlyARegularFile_data();
+    void exportReplacesOnlyARegularFile();
+    void aFailedExportLeavesNothingHalfWritten_data();
+    void aFailedExportLeavesNothingHalfWritten();
+    void exportToDashIsStdout();
 
 private:
     // Runs `script` in sh, in the test's folder, with the command and its
@@ -260,6 +285,7 @@ void TestCliOutput::failedWritesToStdoutAreReported_data()
     QTest::newRow("list --json") << full << strings({"list", "--json"}) << noSpace;
     QTest::newRow("find") << full << strings({"find", "link"}) << noSpace;
     QTest::newRow("export") << full << strings({"export"}) << noSpace;
+    QTest::newRow("export -") << full << strings({"export", "-"}) << noSpace;
     QTest::newRow("import --dry-run") << full
                                       << QStringList{QStringLiteral("import"), QStringLiteral("--dry-run"),
                                                      bookmarkData("chromium.html")}
@@ -319,6 +345,137 @@ void TestCliOutput::aClosedPipeEndsTheOutputQuietly()
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.out, QByteArray("0\n"));
     QCOMPARE(result.status, 0);
+}
+
+void TestCliOutput::exportReplacesOnlyARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("err"); // after "tolvane: "; empty: written. %T is the target
+
+    QTest::newRow("a new name") << QStringLiteral("new") << QByteArray();
+    QTest::newRow("a regular file: replaced, its mode kept") << QStringLiteral("file") << QByteArray();
+    QTest::newRow("a symlink to a regular file: followed") << QStringLiteral("symlink") << QByteArray();
+    QTest::newRow("a FIFO") << QStringLiteral("fifo")
+                            << QByteArray("Could not write the bookmark file \"%T\": it is not a regular file.");
+    QTest::newRow("a device node") << QStringLiteral("device")
+                                   << QByteArray("Could not write the bookmark file \"%T\": it is not a regular file.");
+    QTest::newRow("a folder") << QStringLiteral("folder")
+                              << QByteArray("Could not write the bookmark file \"%T\": it is a folder, not a file.");
+    QTest::newRow("a read-only file, for root too")
+        << QStringLiteral("read-only")
+        << QByteArray("Could not write the bookmark file \"%T\": the file is read-only (mode 0444).");
+    QTest::newRow("the links file") << QStringLiteral("links")
+                                    << QByteArray("Could not write the bookmark file \"%T\": it is the links file "
+                                                  "itself.");
+    QTest::newRow("a symlink to the links file") << QStringLiteral("links-symlink")
+                                                 << QByteArray("Could not write the bookmark file \"%T\": it is the "
+                                                               "links file itself.");
+    QTest::newRow("an empty name") << QStringLiteral("empty")
+                                   << QByteArray("export needs a file name, or \"-\" for stdout.");
+}
+
+void TestCliOutput::exportReplacesOnlyARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, err);
+    const QByteArray links = withAnchor("One|http://one.example/\r\n");
+    QVERIFY(writeAll(m_cli.fileName, links));
+    QString target = m_cli.path(QStringLiteral("bookmarks.html"));
+    QString written = target; // where the export's bytes land
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray old = "old bookmarks\n";
+    if (kind == QLatin1String("file")) {
+        QVERIFY(writeAll(target, old));
+        QCOMPARE(::chmod(path.constData(), 0640), 0);
+    } else if (kind == QLatin1String("symlink")) {
+        written = m_cli.path(QStringLiteral("real.html"));
+        QVERIFY(writeAll(written, old));
+        QVERIFY(QFile::link(written, target));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        if (!isRoot())
+            QSKIP("Making a device node needs root.");
+        QCOMPARE(::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 7)), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    } else if (kind == QLatin1String("read-only")) {
+        QVERIFY(writeAll(target, old));
+        QCOMPARE(::chmod(path.constData(), 0444), 0);
+    } else if (kind == QLatin1String("links")) {
+        target = m_cli.fileName;
+    } else if (kind == QLatin1String("links-symlink")) {
+        QVERIFY(QFile::link(m_cli.fileName, target));
+    } else if (kind == QLatin1String("empty")) {
+        target.clear();
+    }
+    const mode_t before = modeOf(target, false);
+
+    const CliRun result = m_cli.run(m_cli.withFile({QStringLiteral("export"), target}), {}, 10000);
+    QCOMPARE(readAll(m_cli.fileName), links);
+    if (!err.isEmpty()) {
+        QCOMPARE(result.err, "tolvane: " + err.replace("%T", QFile::encodeName(target)) + '\n');
+        QCOMPARE(result.status, 2);
+        QCOMPARE(result.out, QByteArray());
+        // Whatever was there is there as it was.
+        QCOMPARE(modeOf(target, false), before);
+        if (S_ISREG(before))
+            QCOMPARE(readAll(target), kind == QLatin1String("read-only") ? old : links);
+        return;
+    }
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, "2 links written to \"" + QFile::encodeName(target) + "\".\n");
+    QCOMPARE(readAll(written), m_cli.run(m_cli.withFile({QStringLiteral("export")})).out);
+    const mode_t umaskBits = ::umask(0);
+    ::umask(umaskBits);
+    QCOMPARE(modeOf(target, false), before == 0 ? S_IFREG | (0666 & ~umaskBits) : before);
+}
+
+void TestCliOutput::aFailedExportLeavesNothingHalfWritten_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a new name") << false;
+    QTest::newRow("over an earlier export") << true;
+}
+
+void TestCliOutput::aFailedExportLeavesNothingHalfWritten()
+{
+    QFETCH(bool, existing);
+    QVERIFY(writeAll(m_cli.fileName, manyLinks()));
+    const QString target = m_cli.path(QStringLiteral("bookmarks.html"));
+    const QByteArray old = "old bookmarks\n";
+    if (existing)
+        QVERIFY(writeAll(target, old));
+    const QStringList before = QDir(m_cli.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    // The disk fills up partway through the export.
+    const CliRun result = runInShell(QStringLiteral("trap '' XFSZ; ulimit -f 16; exec \"$@\""),
+                                     {QStringLiteral("export"), target});
+    QCOMPARE(result.err, "tolvane: Could not write the bookmark file \"" + QFile::encodeName(target)
+                             + "\": File too large.\n");
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(QDir(m_cli.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    if (existing)
+        QCOMPARE(readAll(target), old);
+}
+
+void TestCliOutput::exportToDashIsStdout()
+{
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("One|http://one.example/\r\n")));
+    const QString inItsFolder = QStringLiteral("exec \"$@\"");
+    const CliRun dash = runInShell(inItsFolder, strings({"export", "-"}));
+    QCOMPARE(dash.err, QByteArray());
+    QCOMPARE(dash.status, 0);
+    QVERIFY(dash.out.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"));
+    QCOMPARE(dash.out, m_cli.run(m_cli.withFile(strings({"export"}))).out);
+    QVERIFY(!QFileInfo::exists(m_cli.path(QStringLiteral("-"))));
+
+    // A file named "-" is still written when named as one.
+    const CliRun named = runInShell(inItsFolder, strings({"export", "./-"}));
+    QCOMPARE(named.status, 0);
+    QCOMPARE(readAll(m_cli.path(QStringLiteral("-"))), dash.out);
 }
 
 QTEST_GUILESS_MAIN(TestCliOutput)
