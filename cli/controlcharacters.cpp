@@ -36,30 +36,33 @@ bool HasControlCharacter(std::string_view utf8)
 {
     const size_t size = utf8.size();
 #ifdef __SSE2__
-    // Sixteen bytes at a time, looking for C0 bytes, DEL and C1 lead bytes:
-    // most values have none. A lead byte also starts U+00A0..U+00BF (a
-    // no-break space, "©", "°"), so a value with one is looked at again
-    // byte by byte.
+    // Sixteen bytes at a time: most values have no control character, and
+    // most are ASCII. A signed compare finds C0 bytes and every byte from
+    // 0x80 at once; only a block with those is looked at for C1 lead bytes.
+    // A lead byte also starts U+00A0..U+00BF (a no-break space, "©", "°"),
+    // so a value with one is looked at again byte by byte.
     if (size >= 16) {
         const char *const p = utf8.data();
         const auto flagged = [](const char *at) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
             const __m128i del = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), del)) == 0)
+                return false;
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
             const __m128i lead = _mm_cmpeq_epi8(x, _mm_set1_epi8(char(C1Lead)));
-            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, del), lead));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, del), lead)) != 0;
         };
         bool clean = true;
         size_t at = 0;
         for (; at + 16 <= size; at += 16) {
-            if (flagged(p + at) != 0) {
+            if (flagged(p + at)) {
                 clean = false;
                 break;
             }
         }
         // The last bytes, in a block that overlaps the one before.
         if (clean && at < size)
-            clean = flagged(p + size - 16) == 0;
+            clean = !flagged(p + size - 16);
         if (clean)
             return false;
     }

@@ -161,6 +161,9 @@ void TestCliOutput::controlCharactersAreShownNotSent_data()
     QTest::newRow("a C1 control across two blocks of a long value")
         << withAnchor(split + "|http://x/\r\n") << strings({"find", "aaa"}) << 0
         << "1\t" + QByteArray(15, 'a') + Shown + QByteArray(20, 'b') + "\thttp://x/\n";
+    QTest::newRow("DEL alone in a long value")
+        << withAnchor("Delete\x7f key, in a long description|http://x/\r\n") << strings({"find", "key"}) << 0
+        << "1\tDelete" + Shown + " key, in a long description\thttp://x/\n";
     QTest::newRow("a C1 control at the end of a long value")
         << withAnchor("A description of some length\xc2\x9b|http://x/\r\n") << strings({"find", "length"}) << 0
         << "1\tA description of some length" + Shown + "\thttp://x/\n";
