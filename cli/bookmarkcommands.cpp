@@ -4,21 +4,36 @@
 #include "bookmarkimport.h"
 #include "command.h"
 #include "linkfileaccess.h"
+#include "linkrecords.h"
+#include "standardoutput.h"
 
 #include <QDir>
+#include <QFile>
 
-#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
+// A bookmark file's titles and URLs are anyone's text: each is a record's
+// field, so that none can break its line or drive the terminal.
 void printPlanned(const char *what, const std::vector<ImportedBookmark> &links)
 {
     for (const ImportedBookmark &link : links) {
-        QString line = QString::fromLatin1(what) + QLatin1Char('\t') + link.description + QLatin1Char('\t') + link.url;
+        QByteArray line = QByteArray(what) + '\t' + RecordField(link.description) + '\t' + RecordField(link.url);
         if (!link.reason.isEmpty())
-            line += QLatin1Char('\t') + link.reason;
-        PrintLine(line);
+            line += '\t' + RecordField(link.reason);
+        line += '\n';
+        WriteStandardOutput({line.constData(), size_t(line.size())});
     }
+}
+
+bool sameFile(const QString &one, const QString &other)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0
+           && ::stat(QFile::encodeName(other).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -83,8 +98,9 @@ int RunExport(CommandCall call)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes the links as a bookmark file (HTML, UTF-8) that Firefox, Chromium and Edge "
-                       "import, to FILE or to stdout."));
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Where to write it."),
+                       "import, to FILE, or to stdout without one or with \"-\". FILE is replaced whole or "
+                       "not at all; it must be a regular file (a link to one is followed) or a new name."));
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Where to write it; \"-\": stdout."),
                                  QStringLiteral("[FILE]"));
     int status = ExitDone;
     if (!ParseCommand(&parser, &call, &status))
@@ -92,19 +108,31 @@ int RunExport(CommandCall call)
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return Fail(ExitFailed, QStringLiteral("export takes at most one file."));
+    const QString target = files.isEmpty() ? QStringLiteral("-") : files.first();
+    if (target.isEmpty())
+        return Fail(ExitFailed, QStringLiteral("export needs a file name, or \"-\" for stdout."));
 
     LinkFileAccess file(call.fileName);
     LinkEntries entries;
     QString error;
     if (!file.load(&entries, &error))
         return Fail(ExitFailed, error);
-    if (files.isEmpty()) {
+    if (target == QLatin1String("-")) {
         const QByteArray html = BookmarkHtml(entries);
-        std::fwrite(html.constData(), 1, size_t(html.size()), stdout);
+        WriteStandardOutput({html.constData(), size_t(html.size())});
         return ExitDone;
     }
-    if (!WriteBookmarkFile(files.first(), entries, &error))
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    // Only the store writes the links file, under its lock.
+    if (sameFile(target, file.fileName()))
+        return Fail(ExitFailed, QStringLiteral("Could not write the bookmark file \"%1\": it is the links file "
+                                               "itself.")
+                                    .arg(shownTarget));
+    QString warning;
+    if (!WriteBookmarkFile(target, entries, &error, &warning))
         return Fail(ExitFailed, error);
-    PrintLine(QStringLiteral("%1 links written to \"%2\".").arg(entries.count()).arg(QDir::toNativeSeparators(files.first())));
+    if (!warning.isEmpty())
+        PrintNote(warning);
+    PrintLine(QStringLiteral("%1 links written to \"%2\".").arg(entries.count()).arg(shownTarget));
     return ExitDone;
 }

@@ -1,5 +1,8 @@
 #include "command.h"
 
+#include "controlcharacters.h"
+#include "standardoutput.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -33,12 +36,33 @@ void PrintHelp(const QCommandLineParser &parser, const QString &command)
     const qsizetype at = text.indexOf(program);
     if (at >= 0 && at < text.indexOf(QLatin1Char('\n')))
         text.replace(at, program.size(), command);
-    std::fputs(text.toUtf8().constData(), stdout);
+    const QByteArray help = text.toUtf8();
+    WriteStandardOutput({help.constData(), size_t(help.size())});
 }
+
+namespace {
+
+// One line as printed: a value quoted in it (a description from the file, a
+// typed URL, a file's name) cannot drive the terminal or break the line.
+QByteArray shownLine(const QString &text)
+{
+    QByteArray utf8 = text.toUtf8();
+    const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
+    if (HasControlCharacter(bytes))
+        utf8 = ShownControlCharacters(bytes);
+    return utf8.append('\n');
+}
+
+} // namespace
 
 int Fail(int status, const QString &message)
 {
-    std::fprintf(stderr, "tolvane: %s\n", message.toUtf8().constData());
+    // A message may run over lines of its own ("The desktop said: ..."); a
+    // value in it never makes one.
+    QByteArray text = "tolvane: ";
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        text += shownLine(line);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     return status;
 }
 
@@ -49,7 +73,8 @@ void PrintNote(const QString &message)
 
 void PrintLine(const QString &text)
 {
-    std::fputs(text.toUtf8().append('\n').constData(), stdout);
+    const QByteArray line = shownLine(text);
+    WriteStandardOutput({line.constData(), size_t(line.size())});
 }
 
 int ParseIndex(const QString &text)

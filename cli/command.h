@@ -43,10 +43,12 @@ bool ParseCommand(QCommandLineParser *parser, CommandCall *call, int *status);
 void PrintHelp(const QCommandLineParser &parser, const QString &command);
 
 // Message lines: "tolvane: " and the text on stderr; the status to exit with.
+// Control characters in the text but its line breaks are shown as in
+// records (linkrecords.h).
 int Fail(int status, const QString &message);
 // A note on stderr, "tolvane: " first, that is not a failure.
 void PrintNote(const QString &message);
-// A line of text on stdout.
+// A line of text on stdout, its control characters shown as in records.
 void PrintLine(const QString &text);
 
 // An entry's number as typed: a whole number, or -1.

@@ -1,77 +1,18 @@
 #include "linkrecords.h"
 
+#include "controlcharacters.h"
+#include "standardoutput.h"
+
 #include <QJsonDocument>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-
-#include <unistd.h>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 // Small enough to stay in the cache and to cost few page faults when first
 // written.
 constexpr size_t BufferSize = 128 * 1024;
-
-void writeOut(const char *p, size_t left)
-{
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, p, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // a closed pipe: the reader has what it wanted
-        }
-        p += written;
-        left -= size_t(written);
-    }
-}
-
-bool isControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7F;
-}
-
-// Whether any byte is a control character (below 0x20, or DEL), sixteen at a
-// time: most values have none and are copied whole.
-bool hasControl(std::string_view bytes)
-{
-    const char *p = bytes.data();
-    const size_t size = bytes.size();
-#ifdef __SSE2__
-    if (size >= 16) {
-        const auto controlsIn = [](const char *at) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
-            return _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
-        };
-        size_t i = 0;
-        for (; i + 16 <= size; i += 16) {
-            if (controlsIn(p + i))
-                return true;
-        }
-        // The last bytes, in a block that overlaps the one before.
-        return i < size && controlsIn(p + size - 16);
-    }
-#endif
-    for (size_t i = 0; i < size; ++i) {
-        if (isControl(static_cast<unsigned char>(p[i])))
-            return true;
-    }
-    return false;
-}
-
-// A control character as the records show it: a tab as a blank, the others
-// as U+FFFD.
-std::string_view shownAs(char c)
-{
-    return c == '\t' ? std::string_view(" ") : std::string_view("\xEF\xBF\xBD");
-}
 
 } // namespace
 
@@ -100,17 +41,9 @@ std::string_view RowNumber::of(qsizetype row)
 
 QByteArray RecordField(const QString &text)
 {
-    QByteArray field = text.toUtf8();
-    if (!hasControl({field.constData(), size_t(field.size())}))
-        return field;
-    QByteArray cleaned;
-    for (const char c : std::as_const(field)) {
-        if (isControl(static_cast<unsigned char>(c)))
-            cleaned.append(shownAs(c).data(), qsizetype(shownAs(c).size()));
-        else
-            cleaned.append(c);
-    }
-    return cleaned;
+    const QByteArray field = text.toUtf8();
+    const std::string_view bytes(field.constData(), size_t(field.size()));
+    return HasControlCharacter(bytes) ? ShownControlCharacters(bytes) : field;
 }
 
 QJsonObject LinkJson(qsizetype row, const QString &description, const QString &url)
@@ -138,7 +71,7 @@ void LinkRecordWriter::append(std::string_view bytes)
     if (m_used + bytes.size() > BufferSize) {
         flush();
         if (bytes.size() > BufferSize) {
-            writeOut(bytes.data(), bytes.size());
+            WriteStandardOutput(bytes);
             return;
         }
     }
@@ -148,12 +81,12 @@ void LinkRecordWriter::append(std::string_view bytes)
 
 void LinkRecordWriter::appendCleaned(std::string_view utf8)
 {
-    if (!hasControl(utf8)) {
+    if (!HasControlCharacter(utf8)) {
         append(utf8);
         return;
     }
-    for (const char c : utf8)
-        append(isControl(static_cast<unsigned char>(c)) ? shownAs(c) : std::string_view(&c, 1));
+    const QByteArray shown = ShownControlCharacters(utf8);
+    append({shown.constData(), size_t(shown.size())});
 }
 
 void LinkRecordWriter::appendText(std::string_view value, LinkEncoding encoding)
@@ -201,7 +134,7 @@ bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, s
                                          : std::string_view();
     const size_t needed = 24 + description.size() + url.size();
     if (encoding != LinkEncoding::Utf8 || needed > BufferSize
-        || (oneRun ? hasControl(line) : hasControl(description) || hasControl(url)))
+        || (oneRun ? HasControlCharacter(line) : HasControlCharacter(description) || HasControlCharacter(url)))
         return false;
     if (m_used + needed > BufferSize)
         flush();
@@ -228,7 +161,7 @@ bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, s
 
 void LinkRecordWriter::flush()
 {
-    writeOut(m_buffer.get(), m_used);
+    WriteStandardOutput({m_buffer.get(), m_used});
     m_used = 0;
 }
 

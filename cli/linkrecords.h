@@ -10,10 +10,12 @@
 
 // Links written for pipes and for programs. A text record is one line:
 // INDEX<TAB>DESCRIPTION<TAB>URL, the values as the dialog shows them, in
-// UTF-8; a tab or another control character in a value, which would break
-// the record or drive the terminal, is shown as a blank or as U+FFFD. JSON
-// has every value as it is. Both go to stdout in large writes, so that a
-// million links cost little more than their bytes.
+// UTF-8; a tab or another control character in a value (C0, DEL, C1), which
+// would break the record or drive the terminal, is shown as a blank or as
+// U+FFFD. JSON has every value as it is. Both go to stdout in large writes
+// (standardoutput.h), so that a million links cost little more than their
+// bytes.
+
 // A row's number in decimal.
 class RowNumber
 {
@@ -58,7 +60,8 @@ private:
 };
 
 // A value for a text record: UTF-8, with tabs and control characters
-// shown as in LinkRecordWriter's records.
+// shown as in LinkRecordWriter's records. For every value printed in a
+// tab-separated line.
 QByteArray RecordField(const QString &text);
 
 // A link as a JSON object: index, description, url.

@@ -24,7 +24,8 @@ int RunList(CommandCall call)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Every link as INDEX<TAB>DESCRIPTION<TAB>URL, the first link as 0, ready for fzf or "
-                       "rofi -dmenu."));
+                       "rofi -dmenu. A tab in a value shows as a blank, any other control character as U+FFFD; "
+                       "--json keeps the exact text."));
     parser.addOption(JsonOption);
     int status = ExitDone;
     if (!ParseCommand(&parser, &call, &status))

@@ -2,6 +2,7 @@
 // script. Every change goes through the link store, under the same lock as
 // the dialog and the editor plugin, so all of them see the same list.
 #include "command.h"
+#include "standardoutput.h"
 
 #include "linkfilelocation.h"
 
@@ -60,10 +61,14 @@ int main(int argc, char *argv[])
         return Fail(ExitFailed, parser.errorText());
     if (parser.isSet(help)) {
         PrintHelp(parser, QStringLiteral("tolvane"));
-        return ExitDone;
+        return StandardOutputStatus(ExitDone);
     }
-    if (parser.isSet(version))
-        parser.showVersion();
+    // Printed here rather than by the parser, whose exit would miss a
+    // failed write.
+    if (parser.isSet(version)) {
+        PrintLine(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        return StandardOutputStatus(ExitDone);
+    }
 
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
@@ -75,5 +80,5 @@ int main(int argc, char *argv[])
     CommandCall call;
     call.fileName = parser.isSet(file) ? parser.value(file) : UserLinkFileName();
     call.arguments = QStringList{QStringLiteral("tolvane ") + arguments.first()} + arguments.mid(1);
-    return command->run(call);
+    return StandardOutputStatus(command->run(call));
 }

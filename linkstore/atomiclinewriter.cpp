@@ -267,6 +267,22 @@ void AtomicLineWriter::fail(const QString &reason)
 
 bool AtomicLineWriter::commit(QString *error, QString *warning)
 {
+    QString reason;
+    QString syncFailure;
+    if (!commitFile(&reason, &syncFailure)) {
+        *error = SaveError(m_fileName, reason);
+        return false;
+    }
+    if (!syncFailure.isEmpty())
+        *warning = QStringLiteral("The links file \"%1\" was saved, but its folder \"%2\" could not be synced (%3): "
+                                  "the change may not survive a system crash.")
+                       .arg(QDir::toNativeSeparators(m_fileName), QDir::toNativeSeparators(folderOf(m_target)),
+                            syncFailure);
+    return true;
+}
+
+bool AtomicLineWriter::commitFile(QString *reason, QString *folderSyncFailure)
+{
     writeBuffer();
     struct stat written {};
     if (m_failure.isEmpty() && keepOwnerAndMode())
@@ -285,7 +301,7 @@ bool AtomicLineWriter::commit(QString *error, QString *warning)
     }
     if (!m_failure.isEmpty()) {
         discardTemporaryFile();
-        *error = SaveError(m_fileName, m_failure);
+        *reason = m_failure;
         return false;
     }
     // The stamp is the renamed file's, as long as nobody replaced it since.
@@ -295,11 +311,6 @@ bool AtomicLineWriter::commit(QString *error, QString *warning)
         m_stamp = FileStamp::of(now);
         m_stamp.digest = m_digest;
     }
-    const QString folder = folderOf(m_target);
-    const QString syncFailure = syncFolder(folder);
-    if (!syncFailure.isEmpty())
-        *warning = QStringLiteral("The links file \"%1\" was saved, but its folder \"%2\" could not be synced (%3): "
-                                  "the change may not survive a system crash.")
-                       .arg(QDir::toNativeSeparators(m_fileName), QDir::toNativeSeparators(folder), syncFailure);
+    *folderSyncFailure = syncFolder(folderOf(m_target));
     return true;
 }

@@ -30,6 +30,10 @@ public:
     // true; *warning is then set when the folder could not be synced, so the
     // rename may not survive a crash.
     bool commit(QString *error, QString *warning);
+    // commit() for a file other than the links file, whose caller words the
+    // messages: *reason alone ("No space left on device"), and
+    // *folderSyncFailure why the folder could not be synced.
+    bool commitFile(QString *reason, QString *folderSyncFailure);
 
     // The written file, as stamped after commit().
     const FileStamp &stamp() const { return m_stamp; }

@@ -8,6 +8,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The bookmark file &quot;%1&quot; was written, but its folder &quot;%2&quot; could not be synced (%3): it may not survive a system crash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>there is no such file</source>
         <translation type="unfinished"></translation>
     </message>
