@@ -1,6 +1,7 @@
 #include "checkreport.h"
 
 #include "linkrecords.h"
+#include "standardoutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,8 +80,7 @@ void CheckReport::add(const LinkCheck &check)
     if (!lines.isEmpty()) {
         // On a terminal the records and the progress share the screen.
         clearProgress();
-        std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
-        std::fflush(stdout);
+        WriteStandardOutput({lines.constData(), size_t(lines.size())});
     }
     printProgress();
 }
@@ -94,7 +94,8 @@ void CheckReport::finish()
     QJsonArray array;
     for (const LinkCheck &check : m_checks)
         array.append(jsonOf(check, m_entries.text(m_entries.url(check.row))));
-    std::fputs(QJsonDocument(array).toJson().constData(), stdout);
+    const QByteArray json = QJsonDocument(array).toJson();
+    WriteStandardOutput({json.constData(), size_t(json.size())});
 }
 
 bool CheckReport::failing() const

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void exportWritesControlCharactersAsReferences();
     void failedWritesToStdoutAreReported_data();
     void failedWritesToStdoutAreReported();
+    void checkReportsAFailedWriteToo();
     void aClosedPipeEndsTheOutputQuietly_data();
     void aClosedPipeEndsTheOutputQuietly();
     void exportReplacesOnlyARegularFile_data();
@@ -319,6 +320,21 @@ void TestCliOutput::failedWritesToStdoutAreReported()
     QCOMPARE(result.status, 2);
     if (arguments.first() != QLatin1String("add"))
         QCOMPARE(readAll(m_cli.fileName), links);
+}
+
+void TestCliOutput::checkReportsAFailedWriteToo()
+{
+    // Links that are not tried, so that nothing leaves this machine: their
+    // records are written all the same.
+    const QByteArray links = anchor() + "\r\nFiles|ftp://files.example/\r\nMail|mailto:me@example.org\r\n";
+    QVERIFY(writeAll(m_cli.fileName, links));
+    for (const QStringList &arguments : {strings({"check"}), strings({"check", "--json"})}) {
+        const CliRun result = runInShell(QStringLiteral("exec \"$@\" > /dev/full"), arguments);
+        QCOMPARE(result.err,
+                 QByteArray("tolvane: Could not write to standard output, \"/dev/full\": No space left on device.\n"));
+        QCOMPARE(result.status, 2);
+    }
+    QCOMPARE(readAll(m_cli.fileName), links);
 }
 
 void TestCliOutput::aClosedPipeEndsTheOutputQuietly_data()
