@@ -403,6 +403,12 @@ void TestLinkDialog::refusesValuesTheFileCannotHold_data()
                                               << QStringLiteral("\"|\"");
     QTest::newRow("line break in description") << QStringLiteral("http://a/") << QStringLiteral("a\r\nb")
                                                << QStringLiteral("line break");
+    QTest::newRow("empty URL") << QString() << QString() << QStringLiteral("A link needs a URL");
+    QTest::newRow("URL of blanks") << QStringLiteral(" \t ") << QString() << QStringLiteral("A link needs a URL");
+    QTest::newRow("control character in URL") << QStringLiteral("http://a/\x7f") << QString()
+                                              << QStringLiteral("control character U+007F");
+    QTest::newRow("tab inside a description") << QStringLiteral("http://a/") << QStringLiteral("a\tb")
+                                              << QStringLiteral("control character U+0009");
 }
 
 void TestLinkDialog::refusesValuesTheFileCannotHold()
