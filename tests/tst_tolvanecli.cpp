@@ -145,7 +145,7 @@ void TestTolvaneCli::commands_data()
                                       << withAnchor("One|http://one.example/\r\nX|http://x/\r\nTwo|http://two.example/\r\n");
     QTest::newRow("add: a URL in the list is refused, naming the link")
         << TwoLinks << args({"add", " http://one.example/ ", "Again"}) << 1 << QByteArray()
-        << QStringLiteral("\" http://one.example/ \" is already in the list as \"One\" (link 1); --allow-duplicate "
+        << QStringLiteral("\"http://one.example/\" is already in the list as \"One\" (link 1); --allow-duplicate "
                           "adds it anyway.")
         << Unchanged;
     QTest::newRow("add: a duplicate allowed") << TwoLinks
