@@ -10,16 +10,12 @@
 
 namespace {
 
-// Loads the list, or says why it cannot be changed.
+// Loads the list; a file that cannot be written is said so when it is saved.
 bool loadForChange(LinkFileAccess *file, LinkEntries *entries, int *status)
 {
     QString error;
     if (!file->load(entries, &error)) {
         *status = Fail(ExitFailed, error);
-        return false;
-    }
-    if (!entries->readOnlyReason.isEmpty()) {
-        *status = Fail(ExitFailed, entries->readOnlyReason);
         return false;
     }
     return true;

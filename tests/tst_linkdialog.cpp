@@ -38,6 +38,7 @@ private Q_SLOTS:
     void insertAddsBelowSelectionAndSaves_data();
     void insertAddsBelowSelectionAndSaves();
     void insertWithoutSelectionGoesToEnd();
+    void insertIntoAnEmptyFileGoesBelowTheAnchor();
     void cancelledPromptChangesNothing_data();
     void cancelledPromptChangesNothing();
     void refusesValuesTheFileCannotHold_data();
@@ -362,6 +363,34 @@ void TestLinkDialog::insertWithoutSelectionGoesToEnd()
     QVERIFY(form);
     QCOMPARE(form->linkCount(), 4);
     QCOMPARE(readAll(LinkFileName), expected);
+}
+
+void TestLinkDialog::insertIntoAnEmptyFileGoesBelowTheAnchor()
+{
+    QVERIFY(writeAll(LinkFileName, QByteArray()));
+    auto form = shownForm();
+    QVERIFY(form);
+    QCOMPARE(form->linkCount(), 0);
+    QCOMPARE(readAll(LinkFileName), QByteArray());
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://first.example/")))
+        .then(ModalAnswers::type(QStringLiteral("First")));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+    QVERIFY(answers.allAnswered());
+    // The anchor, as the next opening would put it, and the link below it.
+    const QByteArray expected = anchor() + "\r\nFirst|http://first.example/\r\n";
+    QCOMPARE(readAll(LinkFileName), expected);
+    QCOMPARE(shownDescriptions(form.get()),
+             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("First")}));
+    QCOMPARE(form->url(1), "http://first.example/");
+    // Undo takes the link back; the anchor stays, as it stays everywhere.
+    QTest::keyClick(listOf(form.get()), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\n");
+    QCOMPARE(form->linkCount(), 1);
+    auto again = shownForm();
+    QVERIFY(again);
+    QCOMPARE(again->linkCount(), 1);
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\n");
 }
 
 void TestLinkDialog::cancelledPromptChangesNothing_data()
