@@ -10,16 +10,12 @@
 
 namespace {
 
-// Loads the list, or says why it cannot be changed.
+// Loads the list; a file that cannot be written is said so when it is saved.
 bool loadForChange(LinkFileAccess *file, LinkEntries *entries, int *status)
 {
     QString error;
     if (!file->load(entries, &error)) {
         *status = Fail(ExitFailed, error);
-        return false;
-    }
-    if (!entries->readOnlyReason.isEmpty()) {
-        *status = Fail(ExitFailed, entries->readOnlyReason);
         return false;
     }
     return true;
@@ -71,6 +67,25 @@ void printEntry(const LinkEntries &entries, int row)
         .write(row, entries.description(row), entries.url(row), entries.encoding);
 }
 
+// Why `url` may not go into the list at `row` (-1 for a new link): another
+// link has it, unless duplicates are allowed. Add and edit share this rule.
+QString duplicateRefusal(const LinkEntries &entries, const QString &url, int row, const QString &anyway)
+{
+    const int existing = FindLinkUrl(entries, url, row);
+    if (existing < 0)
+        return {};
+    return QStringLiteral("\"%1\" is already in the list as \"%2\" (link %3); --allow-duplicate %4.")
+        .arg(TrimmedLinkValue(url), entries.text(entries.description(existing)))
+        .arg(existing)
+        .arg(anyway);
+}
+
+QCommandLineOption allowDuplicateOption(const QString &what)
+{
+    return QCommandLineOption(QStringLiteral("allow-duplicate"),
+                              QStringLiteral("%1 even when the URL is in the list already.").arg(what));
+}
+
 } // namespace
 
 int RunAdd(CommandCall call)
@@ -78,11 +93,12 @@ int RunAdd(CommandCall call)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Adds a link at the end, or below the link INDEX. Without a description the URL is "
-                       "the description. A URL already in the list is refused unless --allow-duplicate."));
+                       "the description. Blanks around either are dropped; an empty URL, a line break or another "
+                       "control character is refused. A URL already in the list is refused unless "
+                       "--allow-duplicate."));
     const QCommandLineOption after(QStringLiteral("after"), QStringLiteral("Add it below this link."),
                                    QStringLiteral("INDEX"));
-    const QCommandLineOption allowDuplicate(QStringLiteral("allow-duplicate"),
-                                            QStringLiteral("Add it even when the URL is in the list already."));
+    const QCommandLineOption allowDuplicate = allowDuplicateOption(QStringLiteral("Add it"));
     parser.addOptions({after, allowDuplicate});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("The link's URL."), QStringLiteral("URL"));
     parser.addPositionalArgument(QStringLiteral("description"), QStringLiteral("What the list shows."),
@@ -93,8 +109,8 @@ int RunAdd(CommandCall call)
     const QStringList values = parser.positionalArguments();
     if (values.isEmpty() || values.size() > 2)
         return Fail(ExitFailed, QStringLiteral("add takes a URL and, if you like, a description."));
-    const QString url = values.at(0);
-    const QString description = values.size() > 1 ? values.at(1) : url;
+    const QString url = TrimmedLinkValue(values.at(0));
+    const QString description = values.size() > 1 ? TrimmedLinkValue(values.at(1)) : url;
 
     LinkFileAccess file(call.fileName);
     LinkEntries entries;
@@ -103,14 +119,10 @@ int RunAdd(CommandCall call)
     QString refusal = UrlRefusal(url, entries.encoding);
     if (refusal.isEmpty())
         refusal = DescriptionRefusal(description, entries.encoding);
+    if (refusal.isEmpty() && !parser.isSet(allowDuplicate))
+        refusal = duplicateRefusal(entries, url, -1, QStringLiteral("adds it anyway"));
     if (!refusal.isEmpty())
         return Fail(ExitNothing, refusal);
-    if (const int existing = FindLinkUrl(entries, url); existing >= 0 && !parser.isSet(allowDuplicate)) {
-        return Fail(ExitNothing, QStringLiteral("\"%1\" is already in the list as \"%2\" (link %3); "
-                                                "--allow-duplicate adds it anyway.")
-                                     .arg(url, entries.text(entries.description(existing)))
-                                     .arg(existing));
-    }
 
     LinkEdit edit;
     edit.kind = LinkEdit::Kind::Insert;
@@ -163,9 +175,9 @@ int RunRemove(CommandCall call)
         const int first = FindLinkUrl(entries, name);
         if (first < 0)
             return Fail(ExitNothing, QStringLiteral("No link has the URL \"%1\".").arg(name));
-        const QString wanted = entries.text(entries.url(first)).trimmed();
+        const QString wanted = TrimmedLinkValue(name);
         for (int row = first; row < entries.count(); ++row) {
-            if (entries.text(entries.url(row)).trimmed() == wanted)
+            if (ComparableUrl(entries.url(row), entries.encoding) == wanted)
                 rows.insert(row);
         }
     }
@@ -188,12 +200,14 @@ int RunRemove(CommandCall call)
 int RunEdit(CommandCall call)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Changes a link's description, its URL, or both. The first "
-                                                    "link cannot be edited."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Changes a link's description, its URL, or both, with the values add takes. A URL another link has "
+        "is refused unless --allow-duplicate. The first link cannot be edited."));
     const QCommandLineOption description(QStringLiteral("description"), QStringLiteral("The new description."),
                                          QStringLiteral("TEXT"));
     const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("The new URL."), QStringLiteral("URL"));
-    parser.addOptions({description, url});
+    const QCommandLineOption allowDuplicate = allowDuplicateOption(QStringLiteral("Change it"));
+    parser.addOptions({description, url, allowDuplicate});
     parser.addPositionalArgument(QStringLiteral("index"), QStringLiteral("The link to change."),
                                  QStringLiteral("INDEX"));
     int status = ExitDone;
@@ -213,16 +227,20 @@ int RunEdit(CommandCall call)
         return Fail(ExitNothing, FirstEntryIsFixed());
     LinkEdit edit{LinkEdit::Kind::Replace, row, entries.line(row), {}, false, entries.line(row), 0};
     if (parser.isSet(description)) {
-        const QString refusal = DescriptionRefusal(parser.value(description), entries.encoding);
+        const QString value = TrimmedLinkValue(parser.value(description));
+        const QString refusal = DescriptionRefusal(value, entries.encoding);
         if (!refusal.isEmpty())
             return Fail(ExitNothing, refusal);
-        edit.replacement.description = bytesIn(parser.value(description), entries.encoding);
+        edit.replacement.description = bytesIn(value, entries.encoding);
     }
     if (parser.isSet(url)) {
-        const QString refusal = UrlRefusal(parser.value(url), entries.encoding);
+        const QString value = TrimmedLinkValue(parser.value(url));
+        QString refusal = UrlRefusal(value, entries.encoding);
+        if (refusal.isEmpty() && !parser.isSet(allowDuplicate))
+            refusal = duplicateRefusal(entries, value, row, QStringLiteral("changes it anyway"));
         if (!refusal.isEmpty())
             return Fail(ExitNothing, refusal);
-        edit.replacement.url = bytesIn(parser.value(url), entries.encoding);
+        edit.replacement.url = bytesIn(value, entries.encoding);
     }
     LinkEditPlace place;
     status = save(&file, {edit}, &entries, &place);

@@ -7,16 +7,14 @@
 LinkFileAccess::LinkFileAccess(const QString &fileName)
     : m_store(fileName)
 {
+    // A missing file starts as the dialog's does: the user's from the team
+    // list an administrator provides, when there is one.
+    m_store.setInitialListFile(InitialListFileFor(fileName, QCoreApplication::applicationDirPath()));
 }
 
 bool LinkFileAccess::load(LinkEntries *entries, QString *error)
 {
-    // A missing file starts as the dialog's does: the user's from the team
-    // list an administrator provides, when there is one.
-    if (fileName() == UserLinkFileName() && !MakeLinkFileFolder(fileName(), error))
-        return false;
-    m_store.setInitialListFile(InitialListFileFor(fileName(), QCoreApplication::applicationDirPath()));
-    return m_store.load(entries, error);
+    return m_store.loadForReading(entries, error);
 }
 
 bool LinkFileAccess::scan(const LinkVisitor &visit, QString *error)
@@ -26,7 +24,7 @@ bool LinkFileAccess::scan(const LinkVisitor &visit, QString *error)
         return true;
     case LinkScanOutcome::Failed:
         return false;
-    case LinkScanOutcome::NeedsLoad:
+    case LinkScanOutcome::Missing:
         break;
     }
     LinkEntries entries;
@@ -43,6 +41,8 @@ LinkFileAccess::Saved LinkFileAccess::commit(const LinkChange &change, LinkEntri
     m_warning.clear();
     if (change.empty())
         return Saved::Yes;
+    if (fileName() == UserLinkFileName() && !MakeLinkFileFolder(fileName(), error))
+        return Saved::Failed;
     LinkCommit result;
     if (!m_store.commit(change, *entries, &result, error))
         return Saved::Failed;

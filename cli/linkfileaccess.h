@@ -20,17 +20,20 @@ public:
 
     const QString &fileName() const { return m_store.fileName(); }
 
-    // Reads the whole list, creating the file first as the dialog does (the
-    // user's file from the team list, when there is one; any other with the
-    // default links). False with a message naming the file and the reason.
+    // Reads the whole list and writes nothing: the rows are the dialog's, the
+    // anchor on top, and a missing file gives what it would be created with
+    // (the user's file the team list, when there is one; any other the
+    // default links). The first commit() writes the file so. False with a
+    // message naming the file and the reason.
     bool load(LinkEntries *entries, QString *error);
 
-    // Hands every entry to `visit` in order, reading the file in pieces when
-    // it can be read as it is, else as load() does.
+    // Hands every entry to `visit` in order, as load() lists them, reading
+    // the file in pieces.
     bool scan(const LinkVisitor &visit, QString *error);
 
     enum class Saved { Yes, NotApplied, Failed };
-    // Applies the edits in order and saves them in one save. *entries is the
+    // Applies the edits in order and saves them in one save, making the
+    // user's data folder first when it is missing. *entries is the
     // list load() gave; when another writer changed the file since, the
     // edits go onto what it holds now, found by their bytes. Afterwards
     // *entries is what the file holds and *place where the last edit landed.

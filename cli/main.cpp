@@ -7,6 +7,10 @@
 #include "linkfilelocation.h"
 
 #include <QCoreApplication>
+#include <QUtf8StringView>
+
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -35,10 +39,51 @@ const Command *commandNamed(const QString &name)
     return nullptr;
 }
 
+// `bytes` for a message: its text, with every byte that is not UTF-8 or
+// starts a control character shown as \xnn, as bash's $'...' writes it:
+// nothing but text reaches the terminal.
+QString shownBytes(std::string_view bytes)
+{
+    QString shown;
+    while (!bytes.empty()) {
+        const auto lead = static_cast<unsigned char>(bytes.front());
+        const size_t length = std::min(bytes.size(), size_t(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
+        const std::string_view sequence = bytes.substr(0, length);
+        const QString text = QString::fromUtf8(sequence.data(), qsizetype(sequence.size()));
+        const bool isText = QUtf8StringView(sequence).isValidUtf8() && text.at(0).category() != QChar::Other_Control;
+        if (isText) {
+            shown += text;
+            bytes.remove_prefix(length);
+        } else {
+            shown += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+            bytes.remove_prefix(1);
+        }
+    }
+    return shown;
+}
+
+// Qt reads arguments as UTF-8 and turns what is not into U+FFFD: a name or a
+// value so read would be stored or looked for as something else.
+bool argumentsAreUtf8(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (!QUtf8StringView(argument).isValidUtf8()) {
+            Fail(ExitFailed, QStringLiteral("the argument \"%1\" is not UTF-8 text, which is how arguments are read; "
+                                            "nothing was done.")
+                                 .arg(shownBytes(argument)));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (!argumentsAreUtf8(argc, argv))
+        return ExitFailed;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));

@@ -237,6 +237,12 @@ struct Session
             if (outcome != Outcome::Applied)
                 break;
         }
+        // A list without the anchor on top (an empty file's, or one with an
+        // insert above it) gets it with the next change that does not bring it.
+        const bool lackedAnchor = repaired.empty() || repaired.front() != entryOf(anchorLine());
+        if (outcome == Outcome::Applied && lackedAnchor && !expected.empty()
+            && expected.front() != entryOf(anchorLine()))
+            expected.insert(expected.begin(), entryOf(anchorLine()));
         if (outcome == Outcome::Refused) {
             if (saved)
                 fail("a value the file cannot hold was saved");
@@ -288,10 +294,13 @@ struct Session
         LinkCommit result;
         if (!other.commit({edit}, theirs, &result, &error) || !result.applied)
             fail("the other writer cannot save");
-        // Its load put the anchor back on top first, as any load does.
+        // Its load put the anchor back on top first, as any load does, and
+        // its save does into an empty file.
         if (!reference.empty() && reference.front() != entryOf(anchorLine()))
             reference.insert(reference.begin(), entryOf(anchorLine()));
         reference.push_back(toEntry(edit.line));
+        if (reference.front() != entryOf(anchorLine()))
+            reference.insert(reference.begin(), entryOf(anchorLine()));
     }
 
     LinkEdit editAt(LinkEdit::Kind kind, int row)

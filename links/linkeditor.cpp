@@ -132,7 +132,8 @@ void LinkEditor::insertBelow(int row, const LinkLine &after, const QString &url,
     edit.kind = LinkEdit::Kind::Insert;
     edit.atEnd = row < 0;
     edit.row = edit.atEnd ? m_links->count() : row + 1;
-    edit.line = {bytesOf(description), bytesOf(url)};
+    // A dropped link's values come as they were dragged.
+    edit.line = {bytesOf(TrimmedLinkValue(description)), bytesOf(TrimmedLinkValue(url))};
     if (edit.row > 0)
         edit.after = after;
     // The selection stays where it was; the status bar is not refreshed.
@@ -167,9 +168,10 @@ void LinkEditor::edit(bool url)
     const auto refusal = [this, url](const QString &text) {
         return url ? urlRefusal(text) : descriptionRefusal(text);
     };
+    // A value given back as it stood, blanks aside, changes nothing.
     if (!PromptForLinkValue(m_dialog, QStringLiteral("Edit Link"),
                             url ? QStringLiteral("Enter URL") : QStringLiteral("Enter description"), &value, refusal)
-        || value == before)
+        || value == TrimmedLinkValue(before))
         return;
     LinkEdit edit{LinkEdit::Kind::Replace, row, line, {}, false, line, 0};
     (url ? edit.replacement.url : edit.replacement.description) = bytesOf(value);

@@ -99,7 +99,7 @@ bool LinkListModel::apply(const LinkChange &change, LinkCommit *result, QString 
 
 void LinkListModel::take(const LinkChange &change, LinkCommit *result)
 {
-    if (result->rebased || change.size() != 1) {
+    if (result->rebased || result->anchorAdded || change.size() != 1) {
         reset(std::move(result->entries));
         return;
     }

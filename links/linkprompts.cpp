@@ -1,5 +1,6 @@
 #include "linkprompts.h"
 
+#include "linkvalues.h"
 #include "plainmessage.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,10 @@ bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &
         if (!askOnce(parent, caption, prompt, value))
             return false;
         const QString why = refusal(*value);
-        if (why.isEmpty())
+        if (why.isEmpty()) {
+            *value = TrimmedLinkValue(*value);
             return true;
+        }
         ShowPlainMessage(parent, QMessageBox::Warning, QStringLiteral("Tolvane"), why);
     }
 }

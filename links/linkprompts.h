@@ -7,7 +7,9 @@
 class QWidget;
 
 // Asks for one line of text until it is one the links file can hold, or the
-// user cancels. `refusal` returns why a value is refused, or an empty string.
+// user cancels; the value given back is trimmed as every client stores it.
+// `refusal` returns why a value is refused, or an empty string; a refused
+// value is asked for again as it was typed.
 bool PromptForLinkValue(QWidget *parent, const QString &caption, const QString &prompt, QString *value,
                         const std::function<QString(const QString &)> &refusal);
 

@@ -32,7 +32,8 @@ std::string_view LinkEntries::description(qsizetype row) const
 {
     const std::string_view line = lines.at(row);
     const size_t separator = lines.separatorAt(row);
-    return separator == std::string_view::npos ? std::string_view() : line.substr(0, separator);
+    // Empty, but still pointing into the line: never a null pointer to copy from.
+    return line.substr(0, separator == std::string_view::npos ? 0 : separator);
 }
 
 std::string_view LinkEntries::url(qsizetype row) const

@@ -48,7 +48,7 @@ public:
         qsizetype row = 0;
         lines.forEach([&](std::string_view line, size_t separator) {
             if (separator == std::string_view::npos)
-                visit(row++, std::string_view(), line);
+                visit(row++, line.substr(0, 0), line);
             else
                 visit(row++, line.substr(0, separator), line.substr(separator + 1));
         });

@@ -155,20 +155,19 @@ public:
                 break;
             if (!m_encodingKnown && !isAscii(m_buffer.get(), size_t(count)) && !findEncoding(reason))
                 return LinkScanOutcome::Failed;
-            if (!splitChunk(m_buffer.get(), m_buffer.get() + count))
-                return LinkScanOutcome::NeedsLoad;
+            splitChunk(m_buffer.get(), m_buffer.get() + count);
             m_offset += count;
         }
         // A last line without an end is still a line.
-        if (!m_carry.empty() && !line(m_carry))
-            return LinkScanOutcome::NeedsLoad;
+        if (!m_carry.empty())
+            line(m_carry);
         return LinkScanOutcome::Scanned;
     }
 
 private:
     // Lines end at CR LF, LF or a lone CR, as the store reads them; a line
     // cut by the end of the chunk is carried over to the next.
-    bool splitChunk(const char *p, const char *const end)
+    void splitChunk(const char *p, const char *const end)
     {
         if (m_skipLf && *p == '\n')
             ++p;
@@ -181,16 +180,16 @@ private:
                     separator = mark;
                 continue;
             }
-            bool kept;
             if (m_carry.empty()) {
-                kept = separator ? line({p, size_t(mark - p)}, size_t(separator - p)) : line({p, size_t(mark - p)});
+                if (separator)
+                    line({p, size_t(mark - p)}, size_t(separator - p));
+                else
+                    line({p, size_t(mark - p)});
             } else {
                 m_carry.append(p, size_t(mark - p));
-                kept = line(m_carry);
+                line(m_carry);
                 m_carry.clear();
             }
-            if (!kept)
-                return false;
             separator = nullptr;
             p = mark + 1;
             if (*mark == '\r') {
@@ -207,23 +206,26 @@ private:
                 m_carryOffset = m_offset + (p - m_buffer.get());
             m_carry.append(p, size_t(end - p));
         }
-        return true;
     }
 
-    // False when the file does not start with the anchor line.
-    bool line(std::string_view bytes, size_t separator)
+    void line(std::string_view bytes, size_t separator)
     {
+        // The anchor the store puts on top when the first line is anything else.
         if (m_row == 0 && bytes != AnchorLink())
-            return false;
+            visit(AnchorLink(), AnchorLink().find('|'));
+        visit(bytes, separator);
+    }
+
+    void line(std::string_view bytes) { line(bytes, bytes.find('|')); }
+
+    void visit(std::string_view bytes, size_t separator)
+    {
         if (separator == std::string_view::npos)
-            m_visit(m_row, {}, bytes, m_encoding);
+            m_visit(m_row, bytes.substr(0, 0), bytes, m_encoding);
         else
             m_visit(m_row, bytes.substr(0, separator), bytes.substr(separator + 1), m_encoding);
         ++m_row;
-        return true;
     }
-
-    bool line(std::string_view bytes) { return line(bytes, bytes.find('|')); }
 
     // Everything before the line now read is ASCII, which reads the same in
     // either encoding: the rest of the file, from that line on, decides.
@@ -278,7 +280,7 @@ LinkScanOutcome ScanLinks(const QString &fileName, const LinkVisitor &visit, QSt
     QString reason;
     switch (OpenRegularFile(fileName, &fd, &status, &reason)) {
     case ReadOutcome::Missing:
-        return LinkScanOutcome::NeedsLoad;
+        return LinkScanOutcome::Missing;
     case ReadOutcome::Failed:
         *error = readError(fileName, reason);
         return LinkScanOutcome::Failed;

@@ -34,6 +34,27 @@ bool lockForWriting(LinkFileLock *lock, const QString &fileName, QString *error)
     return true;
 }
 
+bool hasAnchorOnTop(const LinkEntries &entries)
+{
+    return entries.count() > 0 && entries.lines.at(0) == AnchorLink();
+}
+
+// The first links written into a file that lacked the anchor on top (an
+// empty one) go below it, as the next load would put it there: the rows
+// are then the ones every later read shows. A change that brings the
+// anchor itself (an import of an export) needs none.
+void putAnchorOnTop(LinkEntries *entries, LinkCommit *result)
+{
+    if (entries->count() == 0 || hasAnchorOnTop(*entries))
+        return;
+    entries->lines.insert(0, AnchorLink());
+    result->anchorAdded = true;
+    for (int *row : {&result->place.row, &result->place.selectRow, &result->place.fromRow}) {
+        if (*row >= 0)
+            ++*row;
+    }
+}
+
 } // namespace
 
 LinkStore::LinkStore(const QString &fileName)
@@ -59,10 +80,9 @@ LinkStore::Read LinkStore::read(LinkEntries *entries, bool *repair, QString *rea
     return Read::Read;
 }
 
-bool LinkStore::create(QString *error)
+LinkEntries LinkStore::initialEntries() const
 {
-    // The initial list's lines as read, the anchor on top: a copy, not a
-    // rewrite. What cannot be read there is no reason to have no links.
+    // What cannot be read there is no reason to have no links.
     LinkEntries initial = defaultEntries();
     QByteArray bytes;
     FileStamp stamp;
@@ -71,8 +91,15 @@ bool LinkStore::create(QString *error)
         && ReadRegularFile(m_initialListFile, &bytes, &stamp, &reason) == ReadOutcome::Read && !bytes.isEmpty()) {
         ParseLinks(std::move(bytes), &initial);
     }
+    return initial;
+}
+
+bool LinkStore::create(QString *error)
+{
+    // The initial list's lines as read, the anchor on top: a copy, not a
+    // rewrite.
     QString warning;
-    return save(initial, WriteRepairedLines, error, &warning);
+    return save(initialEntries(), WriteRepairedLines, error, &warning);
 }
 
 bool LinkStore::save(const LinkEntries &entries, void (*write)(AtomicLineWriter *, const LinkEntries &),
@@ -138,6 +165,27 @@ bool LinkStore::load(LinkEntries *entries, QString *error)
     return true;
 }
 
+bool LinkStore::loadForReading(LinkEntries *entries, QString *error)
+{
+    bool repair = false;
+    QString reason;
+    switch (read(entries, &repair, &reason)) {
+    case Read::Read:
+        return true;
+    case Read::Failed:
+        *error = readError(m_fileName, reason);
+        return false;
+    case Read::Missing:
+        break;
+    }
+    // Known as missing: a commit saves the list, unless another writer made
+    // the file meanwhile.
+    *entries = initialEntries();
+    m_stamp = FileStamp{};
+    m_encoding = entries->encoding;
+    return true;
+}
+
 bool LinkStore::isChangedOnDisk() const
 {
     struct stat status {};
@@ -195,6 +243,7 @@ bool LinkStore::commit(const LinkChange &change, const LinkEntries &known, LinkC
         entries = known;
 
     const LinkEntries before = entries;
+    const bool lackedAnchor = !hasAnchorOnTop(entries);
     result->applied = true;
     for (const LinkEdit &edit : change) {
         QString reason;
@@ -212,6 +261,8 @@ bool LinkStore::commit(const LinkChange &change, const LinkEntries &known, LinkC
             break;
         }
     }
+    if (result->applied && lackedAnchor)
+        putAnchorOnTop(&entries, result);
     const bool saved = result->applied ? save(entries, WriteLinkEntries, error, &result->warning)
                        : repair        ? save(entries, WriteRepairedLines, error, &result->warning)
                                        : true;

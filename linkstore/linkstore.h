@@ -18,6 +18,9 @@ struct LinkCommit
     // The file had changed since it was last loaded or saved here: it was
     // read again and the change applied to its new contents.
     bool rebased = false;
+    // The list lacked the anchor line on top (the file was empty) and the
+    // change did not bring it: it was put there, and `place` counts it.
+    bool anchorAdded = false;
     // Where the change's last edit landed in `entries`.
     LinkEditPlace place;
     // What the file holds now: the caller's list with the change, or, when
@@ -54,14 +57,24 @@ public:
     // reason, when there is nothing to show.
     bool load(LinkEntries *entries, QString *error);
 
+    // Reads the list as load() gives it, without writing anything: no lock,
+    // nothing created, nothing repaired. A file whose first line is not the
+    // anchor gets it on top in memory only, and a missing file gives what it
+    // would be created with, so the rows are those load() gives; the first
+    // commit() writes the file so. False, with a message naming the file and
+    // the reason, when it cannot be read.
+    bool loadForReading(LinkEntries *entries, QString *error);
+
     // Saves `change`, its edits applied in order. `known` is the list as this
     // store last loaded or saved it. When the file is unchanged on disk (or
     // gone), `known` with the change is saved; when another writer changed
     // it, it is read again and the change applied to its new contents, the
-    // entries its edits name found by their bytes. On true,
-    // result->entries is what the file now holds, and the caller's list from
-    // now on. On false nothing was written and *error says why: a value the
-    // file cannot hold, or the file and the reason it could not be saved.
+    // entries its edits name found by their bytes. A file that lacked the
+    // anchor line on top (an empty one) gets it there with its first links.
+    // On true, result->entries is what the file now holds, and the caller's
+    // list from now on. On false nothing was written and *error says why: a
+    // value the file cannot hold, or the file and the reason it could not be
+    // saved.
     bool commit(const LinkChange &change, const LinkEntries &known, LinkCommit *result, QString *error);
 
     // Whether the file differs from what this store last loaded or saved.
@@ -73,6 +86,8 @@ public:
 private:
     enum class Read { Read, Missing, Failed };
     Read read(LinkEntries *entries, bool *repair, QString *reason);
+    // What a missing file is created with.
+    LinkEntries initialEntries() const;
     bool create(QString *error);
     bool save(const LinkEntries &entries, void (*write)(AtomicLineWriter *, const LinkEntries &), QString *error,
               QString *warning);

@@ -5,9 +5,8 @@
 #include <QHash>
 #include <QString>
 
-// The duplicate check of FindLinkUrl() (linkvalues.h) for many URLs at once:
-// a URL is already there when an entry's URL, trimmed and read in the file's
-// encoding, is the same text trimmed. Built once, so that a whole import is
+// The duplicate check of FindLinkUrl() (linkvalues.h) for many URLs at once,
+// comparing the same way. Built once, so that a whole import is
 // checked in one pass over the list instead of one per link.
 class LinkUrlIndex
 {

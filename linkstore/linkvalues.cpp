@@ -10,6 +10,21 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// C0, DEL and C1: a terminal acts on them, and no address or title needs one.
+qsizetype firstControl(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).category() == QChar::Other_Control)
+            return i;
+    }
+    return -1;
+}
+
+QString codePoint(QChar c)
+{
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 // What the file's encoding cannot hold, named by its first character.
 QString encodingRefusal(const QString &text, LinkEncoding encoding)
 {
@@ -65,27 +80,44 @@ bool neverOpened(const QString &text, QString *why)
 
 } // namespace
 
+QString TrimmedLinkValue(const QString &value)
+{
+    return value.trimmed();
+}
+
 QString UrlRefusal(const QString &url, LinkEncoding encoding)
 {
-    if (hasLineBreak(url))
+    const QString value = TrimmedLinkValue(url);
+    if (value.isEmpty())
+        return QCoreApplication::translate("LinkValues", "A link needs a URL: an empty one cannot be opened.");
+    if (hasLineBreak(value))
         return QCoreApplication::translate("LinkValues",
                                            "A URL cannot contain a line break: the links file holds one link per line.");
+    if (const qsizetype at = firstControl(value); at >= 0)
+        return QCoreApplication::translate("LinkValues", "A URL cannot contain the control character %1: no web "
+                                                         "address or file name holds one.")
+            .arg(codePoint(value.at(at)));
     QString why;
-    if (neverOpened(url.trimmed(), &why))
-        return QCoreApplication::translate("LinkValues", "\"%1\" cannot be added: %2").arg(url.trimmed(), why);
-    return encodingRefusal(url, encoding);
+    if (neverOpened(value, &why))
+        return QCoreApplication::translate("LinkValues", "\"%1\" cannot be added: %2").arg(value, why);
+    return encodingRefusal(value, encoding);
 }
 
 QString DescriptionRefusal(const QString &description, LinkEncoding encoding)
 {
-    if (hasLineBreak(description))
+    const QString value = TrimmedLinkValue(description);
+    if (hasLineBreak(value))
         return QCoreApplication::translate(
             "LinkValues", "A description cannot contain a line break: the links file holds one link per line.");
-    if (description.contains(QLatin1Char('|')))
+    if (const qsizetype at = firstControl(value); at >= 0)
+        return QCoreApplication::translate("LinkValues", "A description cannot contain the control character %1: "
+                                                         "the list shows text only.")
+            .arg(codePoint(value.at(at)));
+    if (value.contains(QLatin1Char('|')))
         return QCoreApplication::translate("LinkValues",
                                            "A description cannot contain \"|\": the links file uses it to separate "
                                            "the description from the URL.");
-    return encodingRefusal(description, encoding);
+    return encodingRefusal(value, encoding);
 }
 
 QString FirstEntryIsFixed()
@@ -116,20 +148,27 @@ QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding)
     return url;
 }
 
-int FindLinkUrl(const LinkEntries &entries, const QString &url)
+QString ComparableUrl(std::string_view bytes, LinkEncoding encoding)
 {
-    const QString wanted = url.trimmed();
+    return TrimmedLinkValue(DecodeLinkText(TrimmedBytes(bytes), encoding));
+}
+
+int FindLinkUrl(const LinkEntries &entries, const QString &url, int ignoredRow)
+{
+    const QString wanted = TrimmedLinkValue(url);
     // Text the file cannot hold has no bytes there; only the shown text can match.
     QByteArray wantedBytes;
     QString unencodable;
     const bool encodable = EncodeLinkText(wanted, entries.encoding, &wantedBytes, &unencodable);
     const std::string_view wantedView(wantedBytes.constData(), size_t(wantedBytes.size()));
     for (qsizetype row = 0; row < entries.count(); ++row) {
+        if (row == ignoredRow)
+            continue;
+        // ASCII trims alike as bytes and as text; anything else is compared
+        // as the text it shows.
         const std::string_view candidate = TrimmedBytes(entries.url(row));
-        if (encodable && candidate == wantedView)
-            return int(row);
-        // Bytes in another encoding can still show the same text.
-        if (!isAscii(candidate) && DecodeLinkText(candidate, entries.encoding) == wanted)
+        if ((encodable && candidate == wantedView)
+            || (!isAscii(candidate) && ComparableUrl(candidate, entries.encoding) == wanted))
             return int(row);
     }
     return -1;

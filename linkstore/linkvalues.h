@@ -9,11 +9,18 @@
 #include <string_view>
 
 // What a link's values may be, in the words every client shows: the dialog's
-// prompts and the terminal command refuse the same values the same way.
+// prompts, the terminal command and the bookmark import trim and refuse the
+// same values the same way.
 
-// Why a typed URL or description cannot be stored in a file in `encoding`,
-// or an empty string when it can. A URL that Jump would never open (a
-// leading "-", javascript: and data:) is refused with Jump's words.
+// A typed URL or description as it is stored: without the blanks around it.
+QString TrimmedLinkValue(const QString &value);
+
+// Why a typed URL or description, once trimmed, cannot be stored in a file
+// in `encoding`, or an empty string when it can. Neither may hold a line
+// break or another control character, nor a description "|". A URL must not
+// be empty; one that Jump would never open (a leading "-", javascript: and
+// data:) is refused with Jump's words. An empty description is fine: the
+// list shows the URL.
 QString UrlRefusal(const QString &url, LinkEncoding encoding);
 QString DescriptionRefusal(const QString &description, LinkEncoding encoding);
 
@@ -29,6 +36,11 @@ QString FirstEntryIsKept();
 // or carry content instead of naming a page.
 QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding = LinkEncoding::Utf8);
 
-// The first entry whose URL is `url`, both trimmed and compared as shown in
-// the file's encoding, or -1: the duplicate check of every client.
-int FindLinkUrl(const LinkEntries &entries, const QString &url);
+// A URL of the file as the duplicate check compares it: its text in the
+// file's encoding, trimmed as a typed value is.
+QString ComparableUrl(std::string_view bytes, LinkEncoding encoding);
+
+// The first entry other than `ignoredRow` whose URL is `url`, both compared
+// as ComparableUrl() and TrimmedLinkValue() give them, or -1: the duplicate
+// check of every client.
+int FindLinkUrl(const LinkEntries &entries, const QString &url, int ignoredRow = -1);

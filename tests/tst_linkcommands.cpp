@@ -358,6 +358,9 @@ void TestLinkCommands::dropInsertsBelowEntry_data()
                                     << one + "Plain|https://plain.example/x?y=1\r\n" + rest;
     QTest::newRow("below the last entry") << QStringLiteral("text/plain") << QByteArray("www.example.org") << -1
                                           << QStringLiteral("End") << ThreeLinks + "End|www.example.org\r\n";
+    QTest::newRow("the description asked for is trimmed")
+        << QStringLiteral("text/uri-list") << QByteArray("https://list.example/\r\n") << 1
+        << QStringLiteral("  Listed  ") << one + "Listed|https://list.example/\r\n" + rest;
     QTest::newRow("title with a separator is asked for")
         << QStringLiteral("text/x-moz-url") << utf16(QStringLiteral("http://t.example/\nA | B")) << 1
         << QStringLiteral("A - B") << one + "A - B|http://t.example/\r\n" + rest;
@@ -441,6 +444,12 @@ void TestLinkCommands::pasteAddsClipboardLink_data()
                                                   << ThreeLinks + "End|www.pasted.example\r\n" << QString();
     QTest::newRow("description cancelled") << QStringLiteral("http://pasted.example/") << 1
                                            << QStringList{QStringLiteral("escape")} << ThreeLinks << QString();
+    QTest::newRow("the description typed is trimmed") << QStringLiteral("https://pasted.example/b") << 1
+                                                      << QStringList{QStringLiteral(" Pasted ")}
+                                                      << one + "Pasted|https://pasted.example/b\r\n" + rest << QString();
+    QTest::newRow("a control character refused") << QStringLiteral("https://pasted.example/\x01") << 1
+                                                 << QStringList{QStringLiteral("ok")} << ThreeLinks
+                                                 << QStringLiteral("control character U+0001");
     QTest::newRow("javascript refused") << QStringLiteral("javascript:alert(1)") << 1
                                         << QStringList{QStringLiteral("ok")} << ThreeLinks
                                         << QStringLiteral("javascript: and data: links are not opened");

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void insertAddsBelowSelectionAndSaves_data();
     void insertAddsBelowSelectionAndSaves();
     void insertWithoutSelectionGoesToEnd();
+    void insertIntoAnEmptyFileGoesBelowTheAnchor();
     void cancelledPromptChangesNothing_data();
     void cancelledPromptChangesNothing();
     void refusesValuesTheFileCannotHold_data();
@@ -364,6 +365,34 @@ void TestLinkDialog::insertWithoutSelectionGoesToEnd()
     QCOMPARE(readAll(LinkFileName), expected);
 }
 
+void TestLinkDialog::insertIntoAnEmptyFileGoesBelowTheAnchor()
+{
+    QVERIFY(writeAll(LinkFileName, QByteArray()));
+    auto form = shownForm();
+    QVERIFY(form);
+    QCOMPARE(form->linkCount(), 0);
+    QCOMPARE(readAll(LinkFileName), QByteArray());
+    ModalAnswers answers;
+    answers.then(ModalAnswers::type(QStringLiteral("http://first.example/")))
+        .then(ModalAnswers::type(QStringLiteral("First")));
+    QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
+    QVERIFY(answers.allAnswered());
+    // The anchor, as the next opening would put it, and the link below it.
+    const QByteArray expected = anchor() + "\r\nFirst|http://first.example/\r\n";
+    QCOMPARE(readAll(LinkFileName), expected);
+    QCOMPARE(shownDescriptions(form.get()),
+             (QStringList{QStringLiteral("Vandrell's Delphi Resources"), QStringLiteral("First")}));
+    QCOMPARE(form->url(1), "http://first.example/");
+    // Undo takes the link back; the anchor stays, as it stays everywhere.
+    QTest::keyClick(listOf(form.get()), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\n");
+    QCOMPARE(form->linkCount(), 1);
+    auto again = shownForm();
+    QVERIFY(again);
+    QCOMPARE(again->linkCount(), 1);
+    QCOMPARE(readAll(LinkFileName), anchor() + "\r\n");
+}
+
 void TestLinkDialog::cancelledPromptChangesNothing_data()
 {
     QTest::addColumn<bool>("atDescription");
@@ -403,6 +432,12 @@ void TestLinkDialog::refusesValuesTheFileCannotHold_data()
                                               << QStringLiteral("\"|\"");
     QTest::newRow("line break in description") << QStringLiteral("http://a/") << QStringLiteral("a\r\nb")
                                                << QStringLiteral("line break");
+    QTest::newRow("empty URL") << QString() << QString() << QStringLiteral("A link needs a URL");
+    QTest::newRow("URL of blanks") << QStringLiteral(" \t ") << QString() << QStringLiteral("A link needs a URL");
+    QTest::newRow("control character in URL") << QStringLiteral("http://a/\x7f") << QString()
+                                              << QStringLiteral("control character U+007F");
+    QTest::newRow("tab inside a description") << QStringLiteral("http://a/") << QStringLiteral("a\tb")
+                                              << QStringLiteral("control character U+0009");
 }
 
 void TestLinkDialog::refusesValuesTheFileCannotHold()

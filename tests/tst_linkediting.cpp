@@ -60,6 +60,8 @@ private Q_SLOTS:
     void firstEntryIsNotEdited_data();
     void firstEntryIsNotEdited();
     void unchangedEditSavesNothing();
+    void typedValuesAreStoredTrimmed_data();
+    void typedValuesAreStoredTrimmed();
 
     void moveKeepsSelection_data();
     void moveKeepsSelection();
@@ -287,6 +289,12 @@ void TestLinkEditing::editRefusesWhatFileCannotHold_data()
                                                << QStringLiteral("line break");
     QTest::newRow("carriage return in URL") << int(Qt::Key_F3) << QStringLiteral("http://a/\rb")
                                             << QStringLiteral("line break");
+    QTest::newRow("URL emptied") << int(Qt::Key_F3) << QString() << QStringLiteral("A link needs a URL");
+    QTest::newRow("URL of blanks") << int(Qt::Key_F3) << QStringLiteral("   ") << QStringLiteral("A link needs a URL");
+    QTest::newRow("control character in URL") << int(Qt::Key_F3) << QStringLiteral("http://a/\x01")
+                                              << QStringLiteral("control character U+0001");
+    QTest::newRow("escape sequence in description") << int(Qt::Key_F2) << QStringLiteral("\x1b[2Jx")
+                                                    << QStringLiteral("control character U+001B");
 }
 
 void TestLinkEditing::editRefusesWhatFileCannotHold()
@@ -350,6 +358,45 @@ void TestLinkEditing::unchangedEditSavesNothing()
     QCOMPARE(readAll(LinkFileName), latin1);
     key(form.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(readAll(LinkFileName), latin1);
+}
+
+void TestLinkEditing::typedValuesAreStoredTrimmed_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QByteArray>("line"); // what "Two|http://two.example/" becomes, or Insert adds below it
+    QTest::newRow("Insert") << int(Qt::Key_Insert)
+                            << QStringList{QStringLiteral("  https://new.example/ "), QStringLiteral(" New  ")}
+                            << QByteArray("Two|http://two.example/\r\nNew|https://new.example/");
+    QTest::newRow("F2") << int(Qt::Key_F2) << QStringList{QStringLiteral("  Deux ")}
+                        << QByteArray("Deux|http://two.example/");
+    QTest::newRow("F3") << int(Qt::Key_F3) << QStringList{QStringLiteral(" https://2.example/  ")}
+                        << QByteArray("Two|https://2.example/");
+    // The same value with blanks around it is no change.
+    QTest::newRow("F3, blanks only added") << int(Qt::Key_F3) << QStringList{QStringLiteral(" http://two.example/ ")}
+                                           << QByteArray("Two|http://two.example/");
+}
+
+void TestLinkEditing::typedValuesAreStoredTrimmed()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, line);
+    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    clickRow(form.get(), 2);
+    ModalAnswers answers;
+    for (const QString &value : std::as_const(typed))
+        answers.then(ModalAnswers::paste(value));
+    ::key(form.get(), Qt::Key(key));
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.unexpected, 0);
+    QByteArray expected = ThreeLinks;
+    expected.replace("Two|http://two.example/", line);
+    QCOMPARE(readAll(LinkFileName), expected);
+    // As the file is: a fresh opening shows the same.
+    QCOMPARE(form->linkCount(), int(expected.count("\r\n")));
 }
 
 void TestLinkEditing::moveKeepsSelection_data()
@@ -436,7 +483,8 @@ void TestLinkEditing::duplicateUrlAsksFirst()
     QVERIFY2(answers.seen[1].label.contains(QLatin1String("\"Two\"")), qPrintable(answers.seen[1].label));
     QCOMPARE(defaultButton, QStringLiteral("Go to existing"));
     if (added) {
-        QCOMPARE(readAll(LinkFileName), ThreeLinks + "Two again|  http://two.example/ \r\n");
+        // Stored trimmed, as every client stores a typed value.
+        QCOMPARE(readAll(LinkFileName), ThreeLinks + "Two again|http://two.example/\r\n");
         QCOMPARE(form->itemIndex(), 3);
     } else {
         QCOMPARE(readAll(LinkFileName), ThreeLinks);

@@ -1,11 +1,13 @@
 // Reading the links file in pieces gives the entries and the encoding that
-// loading it whole gives, wherever the pieces are cut; what loading would
-// create or repair is left to it.
+// loading it whole for reading gives, wherever the pieces are cut, and those
+// are the dialog's rows; neither writes a byte. A missing file is left to
+// the store, which knows what it would start as.
 #include "linkfile.h"
 #include "linkfiles.h"
 #include "linkscan.h"
 #include "linkstore.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,8 +44,7 @@ private Q_SLOTS:
     void init();
     void scansAsLoadReads_data();
     void scansAsLoadReads();
-    void leavesCreatingAndRepairingToLoad_data();
-    void leavesCreatingAndRepairingToLoad();
+    void leavesAMissingFileToTheStore();
     void refusesWhatLoadRefuses();
 
 private:
@@ -79,6 +80,11 @@ void TestLinkScan::scansAsLoadReads_data()
         << a + "\r\nCaf\xc3\xa9|http://x/\r\nlast|http://y/\xff\r\n";
     QTest::newRow("a sequence cut by a line end is not UTF-8") << a + "\r\nx\xc3\r\n\xa9|y\r\n";
     QTest::newRow("NUL bytes and blanks kept") << a + bytes("\r\nn\0l| http://x/\0 \r\n");
+    // The anchor on top, in memory only.
+    QTest::newRow("first line edited") << a + "X\r\nx|y\r\n";
+    QTest::newRow("empty first line") << "\r\n" + a + "\r\n";
+    QTest::newRow("byte-order mark, then another line, LF") << QByteArray("\xef\xbb\xbfx|y\nz|w\n");
+    QTest::newRow("Windows-1252 on the first line, no anchor") << QByteArray("Caf\xe9|http://x/");
 }
 
 void TestLinkScan::scansAsLoadReads()
@@ -87,11 +93,21 @@ void TestLinkScan::scansAsLoadReads()
     QVERIFY(writeAll(m_fileName, content));
     LinkEntries entries;
     QString error;
-    QVERIFY2(LinkStore(m_fileName).load(&entries, &error), qPrintable(error));
-    QCOMPARE(readAll(m_fileName), content); // nothing repaired
+    QVERIFY2(LinkStore(m_fileName).loadForReading(&entries, &error), qPrintable(error));
     QList<Row> loaded;
     for (qsizetype row = 0; row < entries.count(); ++row)
         loaded.append({bytesOf(entries.description(row)), bytesOf(entries.url(row)), entries.encoding});
+
+    // The rows the dialog shows, which its load repairs on a copy.
+    const QString copy = m_dir->filePath(QStringLiteral("copy.dat"));
+    QVERIFY(writeAll(copy, content));
+    LinkEntries shown;
+    QVERIFY2(LinkStore(copy).load(&shown, &error), qPrintable(error));
+    QCOMPARE(shown.count(), entries.count());
+    for (qsizetype row = 0; row < shown.count(); ++row)
+        QCOMPARE(shown.line(row), entries.line(row));
+    QCOMPARE(shown.encoding, entries.encoding);
+
     // Only the rows whose bytes decode differently carry the encoding.
     const auto decodesAlike = [](const Row &row) {
         return DecodeLinkText(row.description.toStdString(), LinkEncoding::Utf8)
@@ -120,33 +136,26 @@ void TestLinkScan::scansAsLoadReads()
                 QCOMPARE(scanned[row].encoding, loaded[row].encoding);
         }
     }
+    QCOMPARE(readAll(m_fileName), content);
 }
 
-void TestLinkScan::leavesCreatingAndRepairingToLoad_data()
+void TestLinkScan::leavesAMissingFileToTheStore()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("missing file") << false << QByteArray();
-    QTest::newRow("first line edited") << true << anchor() + "X\r\nx|y\r\n";
-    QTest::newRow("empty first line") << true << "\r\n" + anchor() + "\r\n";
-    QTest::newRow("byte-order mark, then another line") << true << QByteArray("\xef\xbb\xbfx|y\r\n");
-}
-
-void TestLinkScan::leavesCreatingAndRepairingToLoad()
-{
-    QFETCH(bool, exists);
-    QFETCH(QByteArray, content);
-    if (exists)
-        QVERIFY(writeAll(m_fileName, content));
     int visited = 0;
     QString error;
     const LinkScanOutcome outcome = ScanLinks(
         m_fileName, [&](qsizetype, std::string_view, std::string_view, LinkEncoding) { ++visited; }, &error, 2);
-    QCOMPARE(outcome, LinkScanOutcome::NeedsLoad);
+    QCOMPARE(outcome, LinkScanOutcome::Missing);
     QCOMPARE(visited, 0);
-    QCOMPARE(QFileInfo::exists(m_fileName), exists);
-    if (exists)
-        QCOMPARE(readAll(m_fileName), content);
+    QVERIFY(!QFileInfo::exists(m_fileName));
+
+    // Read, it is what it would be created with, and still not there.
+    LinkEntries entries;
+    QVERIFY2(LinkStore(m_fileName).loadForReading(&entries, &error), qPrintable(error));
+    QCOMPARE(entries.count(), qsizetype(DefaultLinks.size()));
+    QCOMPARE(bytesOf(entries.url(5)), bytesOf(DefaultLinks[5].url));
+    QVERIFY(!QFileInfo::exists(m_fileName));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 void TestLinkScan::refusesWhatLoadRefuses()

@@ -1,6 +1,11 @@
-// How link values are shown, stored and handed to the desktop.
+// How link values are shown, stored, refused, compared and handed to the
+// desktop.
+#include "linkfile.h"
 #include "linktext.h"
+#include "linkurlindex.h"
 #include "linkvalues.h"
+
+#include "linkfiles.h"
 
 #include <QTest>
 
@@ -14,6 +19,14 @@ private Q_SLOTS:
     void typedTextIsStoredAsUtf8();
     void opensOnlySafeValues_data();
     void opensOnlySafeValues();
+    void trimsTypedValues_data();
+    void trimsTypedValues();
+    void refusesUrls_data();
+    void refusesUrls();
+    void refusesDescriptions_data();
+    void refusesDescriptions();
+    void findsDuplicateUrlsOneWay_data();
+    void findsDuplicateUrlsOneWay();
 };
 
 void TestLinkValues::decodesForDisplay_data()
@@ -98,6 +111,125 @@ void TestLinkValues::opensOnlySafeValues()
         if (!value.trimmed().isEmpty())
             QVERIFY2(why.contains(QString::fromUtf8(value.trimmed())), qPrintable(why));
     }
+}
+
+void TestLinkValues::trimsTypedValues_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("spaces") << QStringLiteral(" https://x.example/ ") << QStringLiteral("https://x.example/");
+    QTest::newRow("tab, line end, no-break space") << QStringLiteral("\tCaf\u00e9 au lait\u00a0\r\n")
+                                                   << QStringLiteral("Caf\u00e9 au lait");
+    QTest::newRow("blanks inside stay") << QStringLiteral("a  b") << QStringLiteral("a  b");
+    QTest::newRow("blanks only") << QStringLiteral(" \t ") << QString();
+}
+
+void TestLinkValues::trimsTypedValues()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(TrimmedLinkValue(typed), stored);
+}
+
+void TestLinkValues::refusesUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("refusal"); // a part of it; empty: taken
+    const int utf8 = int(LinkEncoding::Utf8);
+    QTest::newRow("a web address") << QStringLiteral("https://x.example/") << utf8 << QString();
+    QTest::newRow("blanks around: taken, trimmed") << QStringLiteral(" https://x.example/\t") << utf8 << QString();
+    QTest::newRow("a line end after it is a blank") << QStringLiteral("https://x.example/\n") << utf8 << QString();
+    QTest::newRow("empty") << QString() << utf8 << QStringLiteral("A link needs a URL");
+    QTest::newRow("blanks only") << QStringLiteral("  \t ") << utf8 << QStringLiteral("A link needs a URL");
+    QTest::newRow("line break inside") << QStringLiteral("https://a/\r\nb") << utf8 << QStringLiteral("line break");
+    QTest::newRow("U+0001") << QStringLiteral("https://x.example/\x01") << utf8
+                            << QStringLiteral("control character U+0001");
+    QTest::newRow("escape sequence") << QStringLiteral("https://x/\x1b[2J") << utf8 << QStringLiteral("U+001B");
+    QTest::newRow("tab inside") << QStringLiteral("https://x/a\tb") << utf8 << QStringLiteral("U+0009");
+    QTest::newRow("DEL") << QStringLiteral("https://x/\x7f") << utf8 << QStringLiteral("U+007F");
+    QTest::newRow("C1 control") << QStringLiteral("https://x/\u009bq") << utf8 << QStringLiteral("U+009B");
+    QTest::newRow("NUL") << QStringLiteral("https://x/") + QChar(0) + QStringLiteral("y") << utf8
+                         << QStringLiteral("U+0000");
+    QTest::newRow("javascript after blanks") << QStringLiteral("  javascript:alert(1)") << utf8
+                                             << QStringLiteral("\"javascript:alert(1)\" cannot be added");
+    QTest::newRow("what Windows-1252 has no byte for")
+        << QStringLiteral("https://x/\u2713") << int(LinkEncoding::Windows1252) << QStringLiteral("Windows-1252");
+}
+
+void TestLinkValues::refusesUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(int, encoding);
+    QFETCH(QString, refusal);
+    const QString why = UrlRefusal(url, LinkEncoding(encoding));
+    if (refusal.isEmpty())
+        QCOMPARE(why, QString());
+    else
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+}
+
+void TestLinkValues::refusesDescriptions_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("refusal"); // a part of it; empty: taken
+    QTest::newRow("text") << QStringLiteral("Caf\u00e9 \u2014 menu") << QString();
+    // The list shows the URL instead.
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blanks only") << QStringLiteral(" \t") << QString();
+    QTest::newRow("blanks around") << QStringLiteral("  Qt docs\t") << QString();
+    QTest::newRow("separator") << QStringLiteral("a|b") << QStringLiteral("\"|\"");
+    QTest::newRow("line break") << QStringLiteral("a\nb") << QStringLiteral("line break");
+    QTest::newRow("U+0001") << QStringLiteral("a\x01") << QStringLiteral("control character U+0001");
+    QTest::newRow("escape sequence") << QStringLiteral("\x1b[31mred") << QStringLiteral("U+001B");
+    QTest::newRow("tab inside") << QStringLiteral("a\tb") << QStringLiteral("U+0009");
+}
+
+void TestLinkValues::refusesDescriptions()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, refusal);
+    const QString why = DescriptionRefusal(description, LinkEncoding::Utf8);
+    if (refusal.isEmpty())
+        QCOMPARE(why, QString());
+    else
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+}
+
+void TestLinkValues::findsDuplicateUrlsOneWay_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("ignored");
+    QTest::addColumn<int>("row"); // the first with that URL, -1 for none
+    const QByteArray a = anchor() + "\r\n";
+    QTest::newRow("the same bytes") << a + "x|http://x/\r\n" << QStringLiteral("http://x/") << -1 << 1;
+    QTest::newRow("blanks typed around it") << a + "x|http://x/\r\n" << QStringLiteral(" http://x/\t") << -1 << 1;
+    QTest::newRow("blanks around it in the file") << a + "x| http://x/ \r\n" << QStringLiteral("http://x/") << -1 << 1;
+    QTest::newRow("a no-break space after it in the file")
+        << a + "x|http://x/\xc2\xa0\r\n" << QStringLiteral("http://x/") << -1 << 1;
+    QTest::newRow("Windows-1252 bytes, the same text") << a + "x|http://caf\xe9/\r\n"
+                                                       << QStringLiteral("http://caf\u00e9/") << -1 << 1;
+    QTest::newRow("case counts") << a + "x|http://x/\r\n" << QStringLiteral("HTTP://X/") << -1 << -1;
+    QTest::newRow("the first of two") << a + "x|http://x/\r\ny|http://x/\r\n" << QStringLiteral("http://x/") << -1 << 1;
+    QTest::newRow("the entry being edited is no duplicate of itself")
+        << a + "x|http://x/\r\n" << QStringLiteral("http://x/") << 1 << -1;
+    QTest::newRow("another entry with it is")
+        << a + "x|http://x/\r\ny|http://x/\r\n" << QStringLiteral("http://x/") << 1 << 2;
+}
+
+void TestLinkValues::findsDuplicateUrlsOneWay()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, url);
+    QFETCH(int, ignored);
+    QFETCH(int, row);
+    LinkEntries entries;
+    ParseLinks(file, &entries);
+    QCOMPARE(FindLinkUrl(entries, url, ignored), row);
+    // The import's index finds the same, unless the first is the one left out.
+    if (ignored < 0)
+        QCOMPARE(LinkUrlIndex(entries).find(url), row);
 }
 
 QTEST_GUILESS_MAIN(TestLinkValues)

@@ -115,11 +115,11 @@ void TestTolvaneCli::commands_data()
     QTest::newRow("list: tabs and control characters cannot break a record")
         << withAnchor("Tab\there\x1b[2J|http://x/\x7f\r\n") << args({"list"}) << 0
         << record(0, a) + "1\tTab here\xef\xbf\xbd[2J\thttp://x/\xef\xbf\xbd\n" << QString() << Unchanged;
-    QTest::newRow("list: an edited first line is repaired as the dialog does")
+    QTest::newRow("list: an edited first line gets the anchor on top, as in the dialog, and is not written")
         << QByteArray("x|http://x/\r\n") << args({"list"}) << 0 << record(0, a) + record(1, "x|http://x/")
-        << QString() << withAnchor("x|http://x/\r\n");
-    QTest::newRow("list: a missing file starts with the default links")
-        << QByteArray() << args({"list"}) << 0 << QByteArray() << QString() << QByteArray();
+        << QString() << Unchanged;
+    QTest::newRow("list: a missing file lists the default links and is not made")
+        << QByteArray() << args({"list"}) << 0 << QByteArray() << QString() << Unchanged;
     QTest::newRow("list takes no arguments") << TwoLinks << args({"list", "x"}) << 2 << QByteArray()
                                              << QStringLiteral("list takes no arguments.") << Unchanged;
     QTest::newRow("find: case does not matter") << TwoLinks << args({"find", "ONE"}) << 0
@@ -145,7 +145,7 @@ void TestTolvaneCli::commands_data()
                                       << withAnchor("One|http://one.example/\r\nX|http://x/\r\nTwo|http://two.example/\r\n");
     QTest::newRow("add: a URL in the list is refused, naming the link")
         << TwoLinks << args({"add", " http://one.example/ ", "Again"}) << 1 << QByteArray()
-        << QStringLiteral("\" http://one.example/ \" is already in the list as \"One\" (link 1); --allow-duplicate "
+        << QStringLiteral("\"http://one.example/\" is already in the list as \"One\" (link 1); --allow-duplicate "
                           "adds it anyway.")
         << Unchanged;
     QTest::newRow("add: a duplicate allowed") << TwoLinks
@@ -252,17 +252,18 @@ void TestTolvaneCli::commands()
     QCOMPARE(result.status, status);
     QCOMPARE(QString::fromUtf8(result.err), err.isEmpty() ? QString() : QStringLiteral("tolvane: ") + err + u'\n');
     if (before.isNull()) {
-        // Created with the default links, and listed.
+        // The default links listed; the file is made by the first change.
         int row = 0;
         for (const DefaultLink &link : DefaultLinks) {
-            after.append(link.description.data(), qsizetype(link.description.size())).append('|');
-            after.append(link.url.data(), qsizetype(link.url.size())).append("\r\n");
             out += record(row++, QByteArray(link.description.data(), qsizetype(link.description.size())) + '|'
                                      + QByteArray(link.url.data(), qsizetype(link.url.size())));
         }
     }
     QCOMPARE(result.out, out);
-    QCOMPARE(readAll(m_cli.fileName), after == Unchanged ? before : after);
+    if (before.isNull())
+        QVERIFY(!QFileInfo::exists(m_cli.fileName));
+    else
+        QCOMPARE(readAll(m_cli.fileName), after == Unchanged ? before : after);
 }
 
 void TestTolvaneCli::opensThroughTheDesktopWithJumpsGuards_data()
@@ -345,7 +346,8 @@ void TestTolvaneCli::filesThatCannotBeReadAreNamed_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QString>("err");
-    QTest::newRow("folder missing") << QStringLiteral("nofolder") << QStringList{QStringLiteral("list")}
+    QTest::newRow("folder missing") << QStringLiteral("nofolder")
+                                    << QStringList{QStringLiteral("add"), QStringLiteral("http://x/")}
                                     << QStringLiteral("Could not save the links file \"%1\": its folder \"%2\" does "
                                                       "not exist.");
     QTest::newRow("a folder in its place") << QStringLiteral("folder") << QStringList{QStringLiteral("add"), QStringLiteral("http://x/")}
@@ -586,8 +588,9 @@ void TestTolvaneCli::usesTheUsersFileByDefault()
     const CliRun listed = run({QStringLiteral("list")});
     QCOMPARE(listed.status, 0);
     QCOMPARE(listed.out, record(0, anchor()) + record(1, "Team|http://team.example/"));
+    // Read, not made: the first change makes it.
     const QString users = m_cli.path(QStringLiteral("data/tolvane/VdTolvane.dat"));
-    QCOMPARE(readAll(users), withAnchor("Team|http://team.example/\r\n"));
+    QVERIFY(!QFileInfo::exists(QFileInfo(users).path()));
 
     QCOMPARE(run({QStringLiteral("add"), QStringLiteral("http://mine.example/"), QStringLiteral("Mine")}).status, 0);
     QCOMPARE(readAll(users), withAnchor("Team|http://team.example/\r\nMine|http://mine.example/\r\n"));
