@@ -96,7 +96,7 @@ const std::vector<Command> &Commands()
         {"add", "URL [DESCRIPTION] [--after INDEX] [--allow-duplicate]", "Add a link, at the end or below INDEX.",
          RunAdd},
         {"rm", "INDEX|URL...", "Remove links.", RunRemove},
-        {"edit", "INDEX [--description TEXT] [--url URL]", "Change a link's description or URL.", RunEdit},
+        {"edit", "INDEX [--description TEXT] [--url URL] [--allow-duplicate]", "Change a link's description or URL.", RunEdit},
         {"move", "INDEX TO", "Move a link to another place.", RunMove},
         {"open", "INDEX|WORD...", "Open a link in the desktop's browser.", RunOpen},
         {"import", "FILE [--dry-run] [--folders]", "Add the links of a browser's bookmark file.", RunImport},

@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 #include <charconv>
 #include <cstring>
 
@@ -75,7 +77,8 @@ void LinkRecordWriter::append(std::string_view bytes)
             return;
         }
     }
-    std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+    // std::copy, not memcpy: an empty view may have no data at all.
+    std::copy(bytes.begin(), bytes.end(), m_buffer.get() + m_used);
     m_used += bytes.size();
 }
 
@@ -148,11 +151,9 @@ bool LinkRecordWriter::writePlain(qsizetype row, std::string_view description, s
         out[description.size()] = '\t';
         out += line.size();
     } else {
-        std::memcpy(out, description.data(), description.size());
-        out += description.size();
+        out = std::copy(description.begin(), description.end(), out);
         *out++ = '\t';
-        std::memcpy(out, url.data(), url.size());
-        out += url.size();
+        out = std::copy(url.begin(), url.end(), out);
     }
     *out++ = '\n';
     m_used = size_t(out - m_buffer.get());

@@ -44,6 +44,14 @@ QString BookmarkDescription(const QString &title)
     QString description = title.trimmed();
     description.replace(QLatin1Char('|'), QChar(0x00A6));
     description.replace(lineBreak, QString(QChar(0x00B6)));
+    // A title is only shown: a tab reads as the blank a browser shows, and
+    // any other control character as the mark for what cannot be shown,
+    // rather than leaving the link out.
+    description.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    for (QChar &c : description) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
     return description;
 }
 

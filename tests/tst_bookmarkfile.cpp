@@ -266,6 +266,8 @@ void TestBookmarkFile::descriptionsNeverSplitALine_data()
         << QStringLiteral("one\r\ntwo\rthree\nfour") << QStringLiteral("one\u00b6two\u00b6three\u00b6four");
     QTest::newRow("blanks and breaks at the ends trimmed") << QStringLiteral(" \n title \r\n")
                                                            << QStringLiteral("title");
+    QTest::newRow("a tab is a blank, other controls the replacement mark")
+        << QStringLiteral("a\tb\x1b[2J c\u009b d\x7f") << QStringLiteral("a b\ufffd[2J c\ufffd d\ufffd");
 }
 
 void TestBookmarkFile::descriptionsNeverSplitALine()

@@ -173,10 +173,11 @@ void TestCliOutput::controlCharactersAreShownNotSent_data()
         << "1\ta" + Shown + " b\xe2\x80\xba\thttp://x/\n";
 
     // The records the changes print.
-    QTest::newRow("add") << Controls << strings({"add", "http://new.example/", "New\xc2\x9b" "31m red"}) << 0
-                         << "6\tNew" + Shown + "31m red\thttp://new.example/\n";
-    QTest::newRow("edit") << Controls << strings({"edit", "5", "--description", "Set\xc2\x9d" "2;title\xc2\x9c"})
-                          << 0 << "5\tSet" + Shown + "2;title" + Shown + "\thttp://kept.example/\n";
+    QTest::newRow("add: a control character typed is refused, nothing printed")
+        << Controls << strings({"add", "http://new.example/", "New\xc2\x9b" "31m red"}) << 1 << QByteArray();
+    QTest::newRow("edit: the record of a link the file gave controls")
+        << Controls << strings({"edit", "3", "--url", "http://c1.new/"}) << 0
+        << "3\tC1 " + Shown + "31m red " + Shown + " next\thttp://c1.new/\n";
     QTest::newRow("rm") << Controls << strings({"rm", "3", "1"}) << 0 << ClearRecord + C1Record;
     QTest::newRow("move") << Controls << strings({"move", "3", "4"}) << 0
                           << "4\tC1 " + Shown + "31m red " + Shown + " next\thttp://c1.example/" + Shown + '\n';
