@@ -83,6 +83,50 @@ QString appendLine(const QString &fileName, const LinkLine &line)
     return result.warning.isEmpty() ? QStringLiteral("saved") : result.warning;
 }
 
+// The anchor and `count` links named after `name`.
+QByteArray linksNamed(const char *name, int count)
+{
+    QByteArray bytes = anchor() + "\r\n";
+    for (int i = 0; i < count; ++i)
+        bytes += name + QByteArray::number(i) + "|http://" + name + ".example/" + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+ByteList urlsIn(const QByteArray &content)
+{
+    LinkEntries entries;
+    ParseLinks(QByteArray(content), &entries);
+    return urlsOf(entries);
+}
+
+// An editor's save of `version` in place, in two writes, the first after
+// truncating the file when `truncates`: one each time the store has opened
+// the file and stamped it, as if each came while the store read; without
+// end, over and over, when `endless`.
+struct InPlaceSave
+{
+    QByteArray path;
+    QByteArray version;
+    bool truncates = true;
+    bool endless = false;
+    int writes = 0;
+};
+InPlaceSave inPlaceSave;
+
+void saveInPlaceMeanwhile(const QString &)
+{
+    InPlaceSave &save = inPlaceSave;
+    if (save.writes >= 2 && !save.endless)
+        return;
+    const bool first = save.writes++ % 2 == 0;
+    const qsizetype half = save.version.size() / 2;
+    const QByteArray piece = first ? save.version.left(half) : save.version.mid(half);
+    const int fd = ::open(save.path.constData(), O_WRONLY | O_CLOEXEC | (first && save.truncates ? O_TRUNC : 0));
+    if (fd < 0 || ::pwrite(fd, piece.constData(), size_t(piece.size()), first ? 0 : half) != piece.size())
+        qFatal("the in-place save failed");
+    ::close(fd);
+}
+
 } // namespace
 
 class TestLinkStore : public QObject
@@ -109,6 +153,10 @@ private Q_SLOTS:
     void saveKeepsOwnerGroupAndMode();
     void abandonedSavesAreRemovedAndNothingElse();
     void savesWithoutProc();
+    void writeWhileReadingIsReadAgain_data();
+    void writeWhileReadingIsReadAgain();
+    void fileThatNeverStopsChangingIsRefused_data();
+    void fileThatNeverStopsChangingIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -117,6 +165,7 @@ private:
 
 void TestLinkStore::init()
 {
+    SetSettledReadHook(nullptr);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("VdTolvane.dat"));
@@ -566,6 +615,86 @@ void TestLinkStore::savesWithoutProc()
         QSKIP(qPrintable(QStringLiteral("cannot hide /proc without root (%1)").arg(result.mid(6))));
     QCOMPARE(result, QStringLiteral("saved"));
     QCOMPARE(readAll(m_fileName), anchor() + "\r\nd|u\r\n");
+}
+
+void TestLinkStore::writeWhileReadingIsReadAgain_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("truncates");
+    QTest::addColumn<QByteArray>("version");
+    const QByteArray second = linksNamed("second", 50);
+    QTest::newRow("load: truncated and half written while read, the rest next") << false << true << second;
+    QTest::newRow("load: overwritten at the same size, half by half")
+        << false << false << linksNamed("third", 60);
+    QTest::newRow("save onto a file changed by hand, then saved in place while read") << true << true << second;
+}
+
+void TestLinkStore::writeWhileReadingIsReadAgain()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, truncates);
+    QFETCH(QByteArray, version);
+    // An editor saves the file in place while the store reads it: the store
+    // must see its new version whole, never the old one cut into by it.
+    const QByteArray first = linksNamed("first", 60);
+    QVERIFY(writeAll(m_fileName, first));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    if (save)
+        QVERIFY(writeAll(m_fileName, first + "hand|http://hand/\r\n"));
+
+    inPlaceSave = {QFile::encodeName(m_fileName), version, truncates};
+    SetSettledReadHook(saveInPlaceMeanwhile);
+    LinkCommit result;
+    const bool done = save ? store.commit({appendEdit(entries, {"mine", "http://mine/"})}, entries, &result, &error)
+                           : store.load(&entries, &error);
+    SetSettledReadHook(nullptr);
+
+    QVERIFY2(done, qPrintable(error));
+    QCOMPARE(inPlaceSave.writes, 2);
+    if (save)
+        entries = result.entries;
+    QCOMPARE(urlsOf(entries), urlsIn(version) + (save ? ByteList{"http://mine/"} : ByteList{}));
+    QCOMPARE(readAll(m_fileName), version + (save ? QByteArray("mine|http://mine/\r\n") : QByteArray()));
+}
+
+void TestLinkStore::fileThatNeverStopsChangingIsRefused_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("message");
+    const QString reason = QStringLiteral(": it kept changing while it was read (another program is writing it).");
+    QTest::newRow("load") << false << QStringLiteral("Could not read the links file \"%1\"") + reason;
+    QTest::newRow("save onto it: nothing saved") << true << QStringLiteral("Could not save the links file \"%1\"") + reason;
+}
+
+void TestLinkStore::fileThatNeverStopsChangingIsRefused()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, message);
+    // A program that writes the file each time the store looks at it: no
+    // read of it is sure to be whole, and after a while the store says so.
+    const QByteArray first = linksNamed("first", 60);
+    QVERIFY(writeAll(m_fileName, first));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    if (save)
+        QVERIFY(writeAll(m_fileName, first + "hand|http://hand/\r\n"));
+
+    inPlaceSave = {QFile::encodeName(m_fileName), linksNamed("second", 50), true, true};
+    SetSettledReadHook(saveInPlaceMeanwhile);
+    LinkCommit result;
+    const bool done = save ? store.commit({appendEdit(entries, {"mine", "http://mine/"})}, entries, &result, &error)
+                           : store.load(&entries, &error);
+    SetSettledReadHook(nullptr);
+
+    QVERIFY(!done);
+    QCOMPARE(error, message.arg(m_fileName));
+    QVERIFY(inPlaceSave.writes > 2);
+    QVERIFY(!readAll(m_fileName).contains("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)
