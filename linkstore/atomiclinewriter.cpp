@@ -126,8 +126,12 @@ bool AtomicLineWriter::checkExistingFile()
                                           : QStringLiteral("it is not a regular file"));
         return false;
     }
-    const bool writable = ::geteuid() == 0 ? (m_existing.st_mode & 0222) != 0
-                                           : ::access(path.constData(), W_OK) == 0;
+    const bool root = ::geteuid() == 0;
+    const bool writable = root ? (m_existing.st_mode & 0222) != 0 : ::access(path.constData(), W_OK) == 0;
+    if (!root && !writable && errno == EROFS) {
+        fail(FolderRefusal(folderOf(m_target), EROFS));
+        return false;
+    }
     // Root passes access(2) for any file, yet a file made read-only by its
     // mode bits stays read-only.
     if (!writable) {
@@ -291,7 +295,7 @@ bool AtomicLineWriter::commit(QString *error, QString *warning)
         if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) == 0)
             m_temporary.clear();
         else
-            fail(errnoText(errno));
+            fail(errno == EROFS ? FolderRefusal(folderOf(m_target), EROFS) : errnoText(errno));
     }
     if (!m_failure.isEmpty()) {
         discardTemporaryFile();

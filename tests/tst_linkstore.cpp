@@ -1,5 +1,6 @@
 // The links file: its line rules, the anchor repair, and saving that never
 // leaves a torn or lost file.
+#include "atomiclinewriter.h"
 #include "linkfile.h"
 #include "linkfiles.h"
 #include "linkstore.h"
@@ -17,6 +18,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using ByteList = QList<QByteArray>;
@@ -127,6 +129,51 @@ void saveInPlaceMeanwhile(const QString &)
     ::close(fd);
 }
 
+bool writeProcFile(const char *path, const QByteArray &text)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Gives this process a mount of `folder` of its own, in a mount namespace of
+// its own (in a user namespace first, as `unshare -rm` does, when not root).
+// Empty when done, else why not.
+QString mountOwnView(const QByteArray &folder)
+{
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWNS | (user == 0 ? 0 : CLONE_NEWUSER)) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (user != 0
+        && (!writeProcFile("/proc/self/setgroups", "deny")
+            || !writeProcFile("/proc/self/uid_map", "0 " + QByteArray::number(user) + " 1")
+            || !writeProcFile("/proc/self/gid_map", "0 " + QByteArray::number(group) + " 1")))
+        return QStringLiteral("no user namespace");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+// Remounts this process's own mount of `folder` read-only, as the kernel
+// remounts a file system after an error; keeps the flags a user namespace
+// may not clear.
+bool remountReadOnly(const QByteArray &folder)
+{
+    struct statvfs status {};
+    if (::statvfs(folder.constData(), &status) != 0)
+        return false;
+    unsigned long flags = MS_BIND | MS_REMOUNT | MS_RDONLY;
+    const std::pair<unsigned long, unsigned long> kept[] = {{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV},
+                                                            {ST_NOEXEC, MS_NOEXEC}, {ST_NOATIME, MS_NOATIME},
+                                                            {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+    for (const auto &[has, keep] : kept) {
+        if (status.f_flag & has)
+            flags |= keep;
+    }
+    return ::mount(nullptr, folder.constData(), nullptr, flags, nullptr) == 0;
+}
+
 } // namespace
 
 class TestLinkStore : public QObject
@@ -153,6 +200,8 @@ private Q_SLOTS:
     void saveKeepsOwnerGroupAndMode();
     void abandonedSavesAreRemovedAndNothingElse();
     void savesWithoutProc();
+    void readOnlyMountIsSaidSo_data();
+    void readOnlyMountIsSaidSo();
     void writeWhileReadingIsReadAgain_data();
     void writeWhileReadingIsReadAgain();
     void fileThatNeverStopsChangingIsRefused_data();
@@ -615,6 +664,72 @@ void TestLinkStore::savesWithoutProc()
         QSKIP(qPrintable(QStringLiteral("cannot hide /proc without root (%1)").arg(result.mid(6))));
     QCOMPARE(result, QStringLiteral("saved"));
     QCOMPARE(readAll(m_fileName), anchor() + "\r\nd|u\r\n");
+}
+
+void TestLinkStore::readOnlyMountIsSaidSo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QByteArray>("content"); // none: no file
+    const QByteArray a = anchor() + "\r\n";
+    QTest::newRow("a save") << QStringLiteral("save") << false << a;
+    QTest::newRow("a load that must put the anchor back: shown read-only")
+        << QStringLiteral("load") << false << QByteArray("x|http://x/\r\n");
+    QTest::newRow("a load that must make the file") << QStringLiteral("load") << false << QByteArray();
+    // What a save meets when the remount comes after it took the lock.
+    QTest::newRow("the writer, for root: its temporary file") << QStringLiteral("write") << false << a;
+    QTest::newRow("the writer, for another user: the file") << QStringLiteral("write") << true << a;
+}
+
+void TestLinkStore::readOnlyMountIsSaidSo()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, asNobody);
+    QFETCH(QByteArray, content);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("needs root, to mount and then be another user");
+    // A file system the kernel remounted read-only after an error: the
+    // message says so, not "Permission denied" nor the file's mode.
+    if (!content.isEmpty())
+        QVERIFY(writeAll(m_fileName, content));
+    QVERIFY(GiveToUnprivilegedUser(m_dir->path()));
+    const QString result = RunInChild([&] {
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QString unmountable = mountOwnView(folder);
+        if (!unmountable.isEmpty())
+            return QStringLiteral("skip: ") + unmountable;
+        if (!remountReadOnly(folder))
+            return QStringLiteral("skip: no read-only remount (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (asNobody && (::setgid(UnprivilegedGroup()) != 0 || ::setuid(UnprivilegedUser()) != 0))
+            return QStringLiteral("child: could not drop root");
+        QString error;
+        QString warning;
+        if (action == QLatin1String("write")) {
+            AtomicLineWriter writer(m_fileName);
+            writer.add("d|u");
+            writer.endLine();
+            return writer.commit(&error, &warning) ? QStringLiteral("saved") : error;
+        }
+        LinkStore store(m_fileName);
+        LinkEntries entries;
+        if (!store.load(&entries, &error))
+            return error;
+        if (action == QLatin1String("load"))
+            return entries.readOnlyReason;
+        LinkCommit saved;
+        return store.commit({appendEdit(entries, {"d", "u"})}, entries, &saved, &error) ? QStringLiteral("saved")
+                                                                                         : error;
+    });
+    if (result.startsWith(QLatin1String("skip: ")))
+        QSKIP(qPrintable(QStringLiteral("cannot remount here (%1)").arg(result.mid(6))));
+    QCOMPARE(result, QStringLiteral("Could not save the links file \"%1\": the file system of its folder \"%2\" is "
+                                    "mounted read-only.")
+                         .arg(m_fileName, m_dir->path()));
+    QCOMPARE(QFileInfo::exists(m_fileName), !content.isEmpty());
+    if (!content.isEmpty())
+        QCOMPARE(readAll(m_fileName), content);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             content.isEmpty() ? QStringList() : QStringList{QStringLiteral("VdTolvane.dat")});
 }
 
 void TestLinkStore::writeWhileReadingIsReadAgain_data()
