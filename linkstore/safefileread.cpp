@@ -2,8 +2,8 @@
 
 #include "filedescriptor.h"
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
