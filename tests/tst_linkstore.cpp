@@ -420,30 +420,38 @@ void TestLinkStore::failedSaveKeepsPreviousContent()
 void TestLinkStore::failedLoadNamesFileAndReason_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("sizeLimit"); // bytes a write may reach, as on a full disk; 0: no limit
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << QStringLiteral("nofolder") << QStringLiteral("/missing\" does not exist.");
-    QTest::newRow("folder in the file's place") << QStringLiteral("folder")
+    QTest::newRow("missing folder") << QStringLiteral("nofolder") << 0
+                                    << QStringLiteral("/missing\" does not exist.");
+    QTest::newRow("folder in the file's place") << QStringLiteral("folder") << 0
                                                 << QStringLiteral("it is a folder, not a file.");
-    QTest::newRow("disk full while creating") << QStringLiteral("limit") << QStringLiteral("File too large.");
+    // Room for the lock file, not the defaults.
+    QTest::newRow("disk full while creating") << QStringLiteral("limit") << 200 << QStringLiteral("File too large.");
+    QTest::newRow("disk full while making the lock file")
+        << QStringLiteral("limit") << 16 << QStringLiteral("could not create the lock file \"%1.lock\" (File too large).");
 }
 
 void TestLinkStore::failedLoadNamesFileAndReason()
 {
     QFETCH(QString, how);
+    QFETCH(int, sizeLimit);
     QFETCH(QString, reason);
     QString fileName = m_fileName;
     if (how == QLatin1String("nofolder"))
         fileName = m_dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
     else if (how == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(m_fileName));
+    if (reason.contains(QLatin1String("%1")))
+        reason = reason.arg(fileName);
 
     LinkEntries entries;
     QString error;
     bool loaded = false;
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (how == QLatin1String("limit"))
-            limit = std::make_unique<FileSizeLimit>(200); // room for the lock file, not the defaults
+        if (sizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
         loaded = load(fileName, &entries, &error);
     }
     QVERIFY(!loaded);
@@ -451,8 +459,10 @@ void TestLinkStore::failedLoadNamesFileAndReason()
                               + QStringLiteral(" the links file \"%1\": ").arg(fileName)),
              qPrintable(error));
     QVERIFY2(error.endsWith(reason), qPrintable(error));
-    if (how == QLatin1String("limit"))
-        QVERIFY(!QFileInfo::exists(fileName)); // no torn default file left behind
+    // No torn default file left behind, nor a lock file.
+    if (sizeLimit > 0)
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
 }
 
 void TestLinkStore::saveKeepsSymlinkAndPermissions()
