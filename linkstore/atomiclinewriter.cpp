@@ -61,6 +61,22 @@ QString SaveError(const QString &fileName, const QString &reason)
     return QStringLiteral("Could not save the links file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
+QString FolderRefusal(const QString &folder, int error)
+{
+    const QString name = QDir::toNativeSeparators(folder);
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("its folder \"%1\" is read-only (%2)").arg(name, errnoText(error));
+    case EROFS:
+        return QStringLiteral("the file system of its folder \"%1\" is mounted read-only").arg(name);
+    case ENOENT:
+        return QStringLiteral("its folder \"%1\" does not exist").arg(name);
+    default:
+        return {};
+    }
+}
+
 void RemoveAbandonedSaves(const QString &fileName)
 {
     const QFileInfo target(WrittenFileOf(fileName));
@@ -110,8 +126,12 @@ bool AtomicLineWriter::checkExistingFile()
                                           : QStringLiteral("it is not a regular file"));
         return false;
     }
-    const bool writable = ::geteuid() == 0 ? (m_existing.st_mode & 0222) != 0
-                                           : ::access(path.constData(), W_OK) == 0;
+    const bool root = ::geteuid() == 0;
+    const bool writable = root ? (m_existing.st_mode & 0222) != 0 : ::access(path.constData(), W_OK) == 0;
+    if (!root && !writable && errno == EROFS) {
+        fail(FolderRefusal(folderOf(m_target), EROFS));
+        return false;
+    }
     // Root passes access(2) for any file, yet a file made read-only by its
     // mode bits stays read-only.
     if (!writable) {
@@ -136,14 +156,8 @@ void AtomicLineWriter::createTemporaryFile()
         if (errno == EEXIST)
             continue;
         const int error = errno;
-        const QString folder = folderOf(m_target);
-        if (error == EACCES || error == EPERM || error == EROFS)
-            fail(QStringLiteral("its folder \"%1\" is read-only (%2)")
-                     .arg(QDir::toNativeSeparators(folder), errnoText(error)));
-        else if (error == ENOENT)
-            fail(QStringLiteral("its folder \"%1\" does not exist").arg(QDir::toNativeSeparators(folder)));
-        else
-            fail(errnoText(error));
+        const QString refusal = FolderRefusal(folderOf(m_target), error);
+        fail(refusal.isEmpty() ? errnoText(error) : refusal);
         return;
     }
     fail(QStringLiteral("no free name for a temporary file beside it"));
@@ -297,7 +311,7 @@ bool AtomicLineWriter::commitFile(QString *reason, QString *folderSyncFailure)
         if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) == 0)
             m_temporary.clear();
         else
-            fail(errnoText(errno));
+            fail(errno == EROFS ? FolderRefusal(folderOf(m_target), EROFS) : errnoText(errno));
     }
     if (!m_failure.isEmpty()) {
         discardTemporaryFile();

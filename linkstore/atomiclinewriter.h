@@ -64,6 +64,12 @@ private:
 // The message for a failed save of `fileName`.
 QString SaveError(const QString &fileName, const QString &reason);
 
+// The reason, fit to follow "Could not save ...: ", when making a file in
+// `folder` failed with `error` (an errno) for the folder's sake: read-only
+// to this user, on a file system mounted read-only, or missing. Empty for
+// any other error.
+QString FolderRefusal(const QString &folder, int error);
+
 // Removes the temporary files that saves of `fileName` killed before their
 // rename left beside it: only names no one but these saves uses, only
 // regular files of this user. Call only under the file's lock.

@@ -16,6 +16,11 @@ qint64 nanoseconds(const timespec &t)
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+qint64 tickOf(const struct stat &status)
+{
+    return status.st_mtim.tv_nsec == 0 ? CoarseTickNs : FineTickNs;
+}
+
 bool operator==(const timespec &a, const timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -49,8 +54,7 @@ FileStamp FileStamp::of(const struct stat &status)
     clock_gettime(CLOCK_REALTIME, &now);
     // A later write moves the modification time unless it falls in the same
     // tick as the last one.
-    const qint64 tick = status.st_mtim.tv_nsec == 0 ? CoarseTickNs : FineTickNs;
-    stamp.needsContentCheck = nanoseconds(now) < nanoseconds(status.st_mtim) + tick;
+    stamp.needsContentCheck = nanoseconds(now) < nanoseconds(status.st_mtim) + tickOf(status);
     return stamp;
 }
 
@@ -58,6 +62,17 @@ bool FileStamp::matches(const struct stat &status) const
 {
     return exists && status.st_dev == device && status.st_ino == inode && status.st_size == size
            && status.st_mtim == modified && status.st_ctim == changed;
+}
+
+qint64 FileStamp::nanosecondsUntilSettled(const struct stat &status, const timespec &now)
+{
+    const qint64 tick = tickOf(status);
+    const qint64 left = nanoseconds(status.st_mtim) + tick - nanoseconds(now);
+    // Times more than a tick ahead come from another clock (a network file
+    // system's server): waiting on this one would not settle them.
+    if (left > 2 * tick)
+        return 0;
+    return std::max<qint64>(left, 0);
 }
 
 void ContentDigest::mix(const unsigned char *block)

@@ -33,6 +33,12 @@ struct FileStamp
     // When it does and needsContentCheck is set, only the contents' digest
     // can tell.
     bool matches(const struct stat &status) const;
+
+    // How long, from `now`, until any write to the file that `status` shows
+    // must move its times: none once the tick of its last write has passed.
+    // A read that starts then and finds the times unchanged when it ends saw
+    // no write.
+    static qint64 nanosecondsUntilSettled(const struct stat &status, const timespec &now);
 };
 
 // A fast digest of file contents, fed in pieces.

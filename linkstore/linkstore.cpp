@@ -64,9 +64,11 @@ LinkStore::LinkStore(const QString &fileName)
 
 LinkStore::Read LinkStore::read(LinkEntries *entries, bool *repair, QString *reason)
 {
+    // Only a read no write overlapped: a torn file read here would be saved
+    // back whole.
     QByteArray bytes;
     FileStamp stamp;
-    switch (ReadRegularFile(m_fileName, &bytes, &stamp, reason)) {
+    switch (ReadSettledFile(m_fileName, &bytes, &stamp, reason)) {
     case ReadOutcome::Missing:
         return Read::Missing;
     case ReadOutcome::Failed:
@@ -88,7 +90,7 @@ LinkEntries LinkStore::initialEntries() const
     FileStamp stamp;
     QString reason;
     if (!m_initialListFile.isEmpty()
-        && ReadRegularFile(m_initialListFile, &bytes, &stamp, &reason) == ReadOutcome::Read && !bytes.isEmpty()) {
+        && ReadSettledFile(m_initialListFile, &bytes, &stamp, &reason) == ReadOutcome::Read && !bytes.isEmpty()) {
         ParseLinks(std::move(bytes), &initial);
     }
     return initial;

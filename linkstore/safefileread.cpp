@@ -2,12 +2,14 @@
 
 #include "filedescriptor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -100,18 +102,17 @@ ReadOutcome OpenRegularFile(const QString &fileName, int *descriptor, struct sta
     return ReadOutcome::Read;
 }
 
-ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
-{
-    int fd = -1;
-    struct stat status {};
-    const ReadOutcome opened = OpenRegularFile(fileName, &fd, &status, reason);
-    if (opened != ReadOutcome::Read)
-        return opened;
-    const FileDescriptor file(fd);
+namespace {
 
+SettledReadHook settledReadHook = nullptr;
+
+// Reads the open file `fd`, which `status` showed, to its end, and leaves its
+// status after the read in *status.
+bool readToEnd(int fd, struct stat *status, QByteArray *bytes, QString *reason)
+{
     // Read to its end, which is where fstat() said unless the file grows
     // meanwhile; only then is the buffer grown, within the limit.
-    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    QByteArray data(qsizetype(status->st_size), Qt::Uninitialized);
     askForHugePages(data.data(), data.size());
     qsizetype used = 0;
     for (;;) {
@@ -119,19 +120,19 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
         const bool full = used == data.size();
         char *into = full ? probe : data.data() + used;
         const size_t room = full ? sizeof probe : size_t(data.size() - used);
-        const ssize_t count = ::read(file.get(), into, room);
+        const ssize_t count = ::read(fd, into, room);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             *reason = errnoText(errno);
-            return ReadOutcome::Failed;
+            return false;
         }
         if (count == 0)
             break;
         if (full) {
             if (data.size() + count > MaxLinkFileSize) {
                 *reason = tooBig(data.size() + count);
-                return ReadOutcome::Failed;
+                return false;
             }
             data.append(probe, count);
         }
@@ -140,13 +141,93 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
     data.resize(used);
     // Stamped from the descriptor that was read: a rename over the file
     // meanwhile shows as another inode at the next check.
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(fd, status) != 0) {
         *reason = errnoText(errno);
-        return ReadOutcome::Failed;
+        return false;
     }
-    *stamp = FileStamp::of(status);
-    if (stamp->needsContentCheck)
-        stamp->digest = DigestOf({data.constData(), size_t(data.size())});
+    *bytes = std::move(data);
+    return true;
+}
+
+FileStamp stampOf(const struct stat &status, const QByteArray &bytes)
+{
+    FileStamp stamp = FileStamp::of(status);
+    if (stamp.needsContentCheck)
+        stamp.digest = DigestOf({bytes.constData(), size_t(bytes.size())});
+    return stamp;
+}
+
+timespec realTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+void sleepNanoseconds(qint64 ns)
+{
+    const timespec pause{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+    ::nanosleep(&pause, nullptr);
+}
+
+} // namespace
+
+void SetSettledReadHook(SettledReadHook hook)
+{
+    settledReadHook = hook;
+}
+
+ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+{
+    int fd = -1;
+    struct stat status {};
+    const ReadOutcome opened = OpenRegularFile(fileName, &fd, &status, reason);
+    if (opened != ReadOutcome::Read)
+        return opened;
+    const FileDescriptor file(fd);
+    QByteArray data;
+    if (!readToEnd(file.get(), &status, &data, reason))
+        return ReadOutcome::Failed;
+    *stamp = stampOf(status, data);
     *bytes = std::move(data);
     return ReadOutcome::Read;
+}
+
+ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+{
+    // An editor that saves in place truncates the file and writes it anew
+    // while a reader may be halfway through it; its writes move the file's
+    // times, but a write within the tick of the one before it does not.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const timespec began = realTime();
+        int fd = -1;
+        struct stat before {};
+        const ReadOutcome opened = OpenRegularFile(fileName, &fd, &before, reason);
+        if (opened != ReadOutcome::Read)
+            return opened;
+        const FileDescriptor file(fd);
+        if (settledReadHook)
+            settledReadHook(fileName);
+        qint64 pauseNs = FileStamp::nanosecondsUntilSettled(before, began);
+        if (pauseNs == 0) {
+            QByteArray data;
+            struct stat after = before;
+            if (!readToEnd(file.get(), &after, &data, reason))
+                return ReadOutcome::Failed;
+            if (FileStamp::of(before).matches(after)) {
+                *stamp = stampOf(after, data);
+                *bytes = std::move(data);
+                return ReadOutcome::Read;
+            }
+            // Written while it was read: read again once the writes stop.
+            pauseNs = FileStamp::nanosecondsUntilSettled(after, realTime());
+        }
+        if (waited.elapsed() >= SettleLimitMs) {
+            *reason = QStringLiteral("it kept changing while it was read (another program is writing it)");
+            return ReadOutcome::Failed;
+        }
+        sleepNanoseconds(std::max<qint64>(pauseNs, 1'000'000));
+    }
 }

@@ -15,7 +15,22 @@ enum class ReadOutcome { Read, Missing, Failed };
 // Reads the whole regular file `fileName` (through symlinks) without ever
 // blocking on it, and stamps what it read. Missing: no file there. Failed:
 // *reason says why, in words fit to follow "Could not read ...: ".
+// One pass: a program writing the file in place meanwhile may leave the
+// bytes torn, which only a digest of them can still tell.
 ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason);
+
+// Reads as ReadRegularFile() does, but only what no write overlapped: the
+// file's stamp the same before and after the read, and the tick of its last
+// write over before the read began; else it waits and reads again. A file
+// still changing after SettleLimitMs is Failed.
+ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason);
+inline constexpr int SettleLimitMs = 3000;
+
+// For tests that write the file while it is read: called with its name each
+// time ReadSettledFile() has opened the file and stamped it, before it reads
+// a byte. None unless set.
+using SettledReadHook = void (*)(const QString &fileName);
+void SetSettledReadHook(SettledReadHook hook);
 
 // Opens the regular file `fileName` (through symlinks) for reading as
 // ReadRegularFile() does, refusing the same files, for a reader that reads

@@ -40,6 +40,24 @@ LinkEdit insertEdit(int row, const LinkLine &after, const LinkLine &added, bool 
     return edit;
 }
 
+// Saves a line at the end until a save's stamp is taken within the file's
+// time tick (a slow sync may take past it), as a store's stamp is right
+// after its own save: only the contents can then tell a write in that tick.
+// A load's never is: it reads only a file whose tick has passed.
+void saveWithinOneTick(LinkStore *store, LinkEntries *entries)
+{
+    for (int attempt = 0; attempt < 20 && !store->stamp().needsContentCheck; ++attempt) {
+        LinkCommit result;
+        QString error;
+        const LinkLine last = entries->line(entries->count() - 1);
+        QVERIFY2(store->commit({insertEdit(int(entries->count()), last, line("t", "http://t/"), true)}, *entries,
+                               &result, &error),
+                 qPrintable(error));
+        *entries = std::move(result.entries);
+    }
+    QVERIFY(store->stamp().needsContentCheck);
+}
+
 LinkEdit removeEdit(int row, const LinkLine &removed, const LinkLine &after = {})
 {
     LinkEdit edit;
@@ -431,14 +449,14 @@ void TestLinkCommit::deletedFileIsRecreatedFromTheList()
 
 void TestLinkCommit::sameSizeRewriteWithinOneTickIsSeen()
 {
-    // Same inode, same size, written right after the load: the times may not
-    // move, so only the contents can tell.
+    // Same inode, same size, written right after this store's save: the
+    // times may not move, so only the contents can tell.
     QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
     QString error;
     QVERIFY2(store.load(&entries, &error), qPrintable(error));
-    QVERIFY(store.stamp().needsContentCheck);
+    saveWithinOneTick(&store, &entries);
     QVERIFY(!store.isChangedOnDisk());
 
     QFile file(m_fileName);
@@ -458,7 +476,7 @@ void TestLinkCommit::contentsCheckedPastTheTickAreNotReadAgain()
     LinkEntries entries;
     QString error;
     QVERIFY2(store.load(&entries, &error), qPrintable(error));
-    QVERIFY(store.stamp().needsContentCheck);
+    saveWithinOneTick(&store, &entries);
     QTest::qWait(100); // past any filesystem's fine time tick
     QVERIFY(!store.isChangedOnDisk());
     QVERIFY(!store.stamp().needsContentCheck);

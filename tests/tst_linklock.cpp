@@ -1,11 +1,17 @@
 // The lock every writer of a links file holds: a lock whose process is gone
-// is taken over, one a live process holds never is, and processes racing to
-// take over an abandoned lock lose none of the edits they confirmed.
+// is taken over, with what killed writers left beside it; one a live process
+// holds or may still be making is never taken, whatever its file says; a
+// writer stopped at any step of taking the lock keeps it; and processes
+// racing to take over an abandoned lock lose none of the edits they
+// confirmed.
 #include "linkfile.h"
 #include "linkfilelock.h"
+#include "linkfilelocksteps.h"
 #include "linkfiles.h"
 #include "linkstore.h"
+#include "lockowner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -14,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -21,8 +28,9 @@
 
 namespace {
 
-// A process that takes the lock and dies holding it.
-void leaveAbandonedLock(const QString &lockName)
+// A process that takes the lock as older versions do, with QLockFile, and
+// dies holding it.
+void leaveAbandonedQLockFile(const QString &lockName)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -35,6 +43,31 @@ void leaveAbandonedLock(const QString &lockName)
     QVERIFY(QFileInfo::exists(lockName));
 }
 
+// A process of this version that takes the lock and dies holding it.
+void leaveAbandonedLock(const QString &fileName)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        LinkFileLock lock(fileName);
+        QString reason;
+        ::_exit(lock.lock(&reason) ? 0 : 1); // no destructor runs
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFileInfo::exists(LinkFileLock::lockFileName(fileName)));
+}
+
+// A process ID no process has.
+qint64 deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 void makeOld(const QString &fileName)
 {
     const timeval past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
@@ -44,10 +77,97 @@ void makeOld(const QString &fileName)
 ino_t inodeOf(const QString &fileName)
 {
     struct stat status {};
-    return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 ? status.st_ino : 0;
+    return ::lstat(QFile::encodeName(fileName).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A forked process that stays until it is killed.
+pid_t startSleeper()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    return child;
+}
+
+void stop(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+LinkFileLockStep stepToPause = LinkFileLockStep::Created;
+
+// Stops this process the first time it reaches the step; a test's parent
+// sees it stopped and lets it go on with SIGCONT.
+void pauseAtStep(LinkFileLockStep step)
+{
+    if (step != stepToPause)
+        return;
+    SetLinkFileLockStepHook(nullptr);
+    ::raise(SIGSTOP);
+}
+
+// Adds `name` at the end of the file and, once told the link is saved,
+// writes the name and a newline to `told`; then ends this process.
+[[noreturn]] void saveAndTell(const QString &fileName, const std::string &name, int told)
+{
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString error;
+    LinkCommit result;
+    LinkEdit edit;
+    edit.kind = LinkEdit::Kind::Insert;
+    edit.atEnd = true;
+    edit.line = {name, "http://" + name + "/"};
+    if (store.load(&entries, &error)) {
+        edit.row = int(entries.count());
+        if (store.commit({edit}, entries, &result, &error) && result.applied) {
+            const std::string line = name + "\n";
+            if (::write(told, line.data(), line.size()) != ssize_t(line.size()))
+                ::_exit(1);
+        }
+    }
+    ::_exit(0);
+}
+
+// saveAndTell() in a forked process, which calls `hook` at each step of
+// taking the lock.
+pid_t startSaver(const QString &fileName, const std::string &name, int told, LinkFileLockStepHook hook = nullptr)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SetLinkFileLockStepHook(hook);
+        saveAndTell(fileName, name, told);
+    }
+    return child;
+}
+
+// The names the savers wrote to the pipe, once every writer closed it.
+QSet<QByteArray> namesTold(int told)
+{
+    QByteArray names;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(told, buffer, sizeof buffer)) > 0;)
+        names.append(buffer, n);
+    QSet<QByteArray> result;
+    for (const QByteArray &name : names.split('\n')) {
+        if (!name.isEmpty())
+            result.insert(name);
+    }
+    return result;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(LinkFileLockStep)
 
 class TestLinkLock : public QObject
 {
@@ -55,9 +175,12 @@ class TestLinkLock : public QObject
 
 private Q_SLOTS:
     void init();
-    void abandonedLockIsTakenOver_data();
-    void abandonedLockIsTakenOver();
-    void heldLockIsNeverTakenWhateverItSays();
+    void abandonedLockIsTakenOverWithLeftovers_data();
+    void abandonedLockIsTakenOverWithLeftovers();
+    void lockThatMayBeLiveIsNeverTaken_data();
+    void lockThatMayBeLiveIsNeverTaken();
+    void writerStoppedWhileTakingTheLockKeepsIt_data();
+    void writerStoppedWhileTakingTheLockKeepsIt();
     void racersForAnAbandonedLockKeepEveryConfirmedEdit();
 
 private:
@@ -75,76 +198,213 @@ void TestLinkLock::init()
     QVERIFY(writeAll(m_fileName, anchor() + "\r\n"));
 }
 
-void TestLinkLock::abandonedLockIsTakenOver_data()
+void TestLinkLock::abandonedLockIsTakenOverWithLeftovers_data()
 {
     QTest::addColumn<QString>("left");
-    QTest::newRow("its process died holding it") << QStringLiteral("dead");
-    QTest::newRow("killed before it wrote its name: empty") << QStringLiteral("empty");
-    QTest::newRow("killed while removing a stale lock: removal lock left too") << QStringLiteral("removal");
+    QTest::addColumn<QStringList>("leftovers");
+    const QStringList none;
+    QTest::newRow("an older version's QLockFile, its process died holding it") << QStringLiteral("qlockfile") << none;
+    QTest::newRow("this version's, its process died holding it") << QStringLiteral("ours") << none;
+    QTest::newRow("made before the machine restarted, its ID now a live process's")
+        << QStringLiteral("before boot") << none;
+    QTest::newRow("its ID now a process that started later") << QStringLiteral("reused") << none;
+    // Older versions' removal locks, left by kills; they once blocked every
+    // save for Qt's stale-lock age, 30 seconds.
+    QTest::newRow("an older version's empty removal locks left too")
+        << QStringLiteral("qlockfile")
+        << QStringList{QStringLiteral("VdTolvane.dat.lock.rmlock"), QStringLiteral("VdTolvane.dat.lock.rmlock.rmlock")};
+    // Killed before its lock file took the lock's name, or before its own
+    // name went.
+    QTest::newRow("lock files of killed writers under their own names")
+        << QStringLiteral("ours")
+        << QStringList{QStringLiteral("VdTolvane.dat.tolvane-lock-Ab12Cd"),
+                       QStringLiteral("VdTolvane.dat.tolvane-lock-000000"), QStringLiteral("lock's own link")};
 }
 
-void TestLinkLock::abandonedLockIsTakenOver()
+void TestLinkLock::abandonedLockIsTakenOverWithLeftovers()
 {
     QFETCH(QString, left);
-    if (left == QLatin1String("empty")) {
-        QVERIFY(writeAll(m_lockName, {}));
-        makeOld(m_lockName);
+    QFETCH(QStringList, leftovers);
+    if (left == QLatin1String("qlockfile")) {
+        leaveAbandonedQLockFile(m_lockName);
+    } else if (left == QLatin1String("ours")) {
+        leaveAbandonedLock(m_fileName);
     } else {
-        leaveAbandonedLock(m_lockName);
+        LockOwner owner = LockOwner::self();
+        QVERIFY(!owner.bootId.isEmpty() && !owner.started.isEmpty());
+        if (left == QLatin1String("before boot"))
+            owner.bootId = "00000000-0000-0000-0000-000000000000";
+        else
+            owner.started = "1";
+        QVERIFY(writeAll(m_lockName, owner.contents()));
     }
-    if (left == QLatin1String("removal")) {
-        QVERIFY(writeAll(m_lockName + QStringLiteral(".rmlock"), {}));
-        makeOld(m_lockName + QStringLiteral(".rmlock"));
+    for (const QString &name : std::as_const(leftovers)) {
+        // A second name of the lock file itself, as a writer killed right
+        // after it gave its file the lock's name leaves it.
+        const QByteArray ownName = QFile::encodeName(m_dir->filePath(QStringLiteral("VdTolvane.dat.tolvane-lock-LiNk01")));
+        if (name == QLatin1String("lock's own link"))
+            QCOMPARE(::link(QFile::encodeName(m_lockName).constData(), ownName.constData()), 0);
+        else
+            QVERIFY(writeAll(m_dir->filePath(name), {}));
     }
 
-    LinkFileLock lock(m_fileName, 3000);
-    QString reason;
-    QVERIFY2(lock.lock(&reason), qPrintable(reason));
+    {
+        // Far less than the 30 seconds the removal locks once cost.
+        LinkFileLock lock(m_fileName, 1000);
+        QString reason;
+        QVERIFY2(lock.lock(&reason), qPrintable(reason));
+        QCOMPARE(filesIn(m_dir->path()), QStringList({QStringLiteral("VdTolvane.dat"), QStringLiteral("VdTolvane.dat.lock")}));
+    }
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("VdTolvane.dat")});
 }
 
-void TestLinkLock::heldLockIsNeverTakenWhateverItSays()
+void TestLinkLock::lockThatMayBeLiveIsNeverTaken_data()
 {
-    // What a writer sees when it read a dead process's name in the lock a
-    // moment before another writer took that lock over: the name says
-    // abandoned, yet a live process holds it. Taking it then made two
-    // writers, and one confirmed edit was lost.
-    leaveAbandonedLock(m_lockName);
-    const QByteArray deadOwner = readAll(m_lockName);
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("namesNoProgram");
+    // What a writer saw when it read a dead process's name in the lock a
+    // moment before another writer took that lock over.
+    QTest::newRow("held by a live process, its file naming a dead one") << QStringLiteral("held") << false;
+    // QLockFile makes its file, then holds it, then writes it: a maker
+    // stopped in between (a debugger, a loaded machine) is alive.
+    QTest::newRow("an older version's, empty, its maker stopped before holding it")
+        << QStringLiteral("stopped maker") << true;
+    QTest::newRow("empty and old, nobody holding it") << QStringLiteral("empty") << true;
+    QTest::newRow("not a file: a folder") << QStringLiteral("folder") << true;
+    QTest::newRow("an older version's live process that could not hold it")
+        << QStringLiteral("unheld live") << false;
+    QTest::newRow("another machine's, nobody holding it here") << QStringLiteral("elsewhere") << false;
+}
 
-    int ready[2];
-    QCOMPARE(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        LinkFileLock lock(m_fileName, 3000);
-        QString reason;
-        const char locked = lock.lock(&reason) ? '1' : '0';
-        if (::write(ready[1], &locked, 1) != 1)
-            ::_exit(1);
-        ::sleep(30);
-        ::_exit(0);
+void TestLinkLock::lockThatMayBeLiveIsNeverTaken()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, namesNoProgram);
+    pid_t process = -1;
+    if (kind == QLatin1String("held")) {
+        leaveAbandonedLock(m_fileName);
+        const QByteArray deadOwner = readAll(m_lockName);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        process = ::fork();
+        if (process == 0) {
+            LinkFileLock lock(m_fileName, 3000);
+            QString reason;
+            const char locked = lock.lock(&reason) ? '1' : '0';
+            if (::write(ready[1], &locked, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        char locked = 0;
+        QCOMPARE(::read(ready[0], &locked, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QCOMPARE(locked, '1');
+        // The same file, its contents back to the dead process's name.
+        QFile lockFile(m_lockName);
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        QCOMPARE(lockFile.write(deadOwner), deadOwner.size());
+    } else if (kind == QLatin1String("stopped maker")) {
+        process = ::fork();
+        if (process == 0) {
+            if (::open(QFile::encodeName(m_lockName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666) < 0)
+                ::_exit(1);
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(process, &status, WUNTRACED), process);
+        QVERIFY(WIFSTOPPED(status));
+        makeOld(m_lockName);
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeAll(m_lockName, {}));
+        makeOld(m_lockName);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(m_lockName));
+    } else {
+        LockOwner owner = LockOwner::self();
+        owner.started.clear(); // as QLockFile writes it
+        if (kind == QLatin1String("unheld live")) {
+            process = startSleeper();
+            owner.pid = process;
+        } else {
+            owner.pid = deadPid();
+            owner.host = QStringLiteral("elsewhere.example");
+            owner.machineId = "0123456789abcdef0123456789abcdef";
+        }
+        QVERIFY(writeAll(m_lockName, owner.contents()));
+        makeOld(m_lockName);
     }
-    char locked = 0;
-    QCOMPARE(::read(ready[0], &locked, 1), ssize_t(1));
-    ::close(ready[0]);
-    ::close(ready[1]);
-    QCOMPARE(locked, '1');
-    const ino_t held = inodeOf(m_lockName);
-    // The same file, its contents back to the dead process's name.
-    QFile lockFile(m_lockName);
-    QVERIFY(lockFile.open(QIODevice::WriteOnly));
-    QCOMPARE(lockFile.write(deadOwner), deadOwner.size());
-    lockFile.close();
+    const ino_t before = inodeOf(m_lockName);
 
-    LinkFileLock lock(m_fileName, 1000);
+    // Longer than the second after which an empty lock was once taken.
+    LinkFileLock lock(m_fileName, 1500);
     QString reason;
     const bool taken = lock.lock(&reason);
     const ino_t after = inodeOf(m_lockName);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    if (process > 0)
+        stop(process);
 
     QVERIFY(!taken);
-    QCOMPARE(reason, QStringLiteral("another program is still writing it (it holds \"%1\")").arg(m_lockName));
-    QCOMPARE(after, held);
+    QCOMPARE(reason, namesNoProgram
+                         ? QStringLiteral("its lock file \"%1\" names no program: another program may still be making "
+                                          "it, or was killed while making it (remove the file if no program is saving "
+                                          "links)")
+                               .arg(m_lockName)
+                         : QStringLiteral("another program is still writing it (it holds \"%1\")").arg(m_lockName));
+    QCOMPARE(after, before);
+}
+
+void TestLinkLock::writerStoppedWhileTakingTheLockKeepsIt_data()
+{
+    QTest::addColumn<LinkFileLockStep>("step");
+    QTest::addColumn<bool>("othersSaveMeanwhile");
+    QTest::newRow("its lock file made, not yet held") << LinkFileLockStep::Created << true;
+    QTest::newRow("held, not yet written") << LinkFileLockStep::Held << true;
+    QTest::newRow("written, not yet under the lock's name") << LinkFileLockStep::Written << true;
+    QTest::newRow("under the lock's name, not yet saving") << LinkFileLockStep::Published << false;
+}
+
+void TestLinkLock::writerStoppedWhileTakingTheLockKeepsIt()
+{
+    QFETCH(LinkFileLockStep, step);
+    QFETCH(bool, othersSaveMeanwhile);
+    // One writer stopped at a step of taking the lock, for longer than a
+    // second, while another saves: a writer that holds the lock keeps it, one
+    // that does not yet hold it takes it after the other. Both edits they
+    // were told were saved must be in the file.
+    int told[2];
+    QCOMPARE(::pipe(told), 0);
+    stepToPause = step;
+    const pid_t stopped = startSaver(m_fileName, "first", told[1], pauseAtStep);
+    int status = 0;
+    QCOMPARE(::waitpid(stopped, &status, WUNTRACED), stopped);
+    QVERIFY(WIFSTOPPED(status));
+    const pid_t other = startSaver(m_fileName, "second", told[1]);
+    ::close(told[1]);
+
+    bool otherDoneWhileStopped = false;
+    if (othersSaveMeanwhile) {
+        otherDoneWhileStopped = ::waitpid(other, nullptr, 0) == other;
+    } else {
+        QTest::qSleep(1500);
+        otherDoneWhileStopped = ::waitpid(other, nullptr, WNOHANG) == other;
+    }
+    const bool stillStopped = ::waitpid(stopped, &status, WNOHANG) == 0;
+    ::kill(stopped, SIGCONT);
+    ::waitpid(stopped, nullptr, 0);
+    ::waitpid(other, nullptr, 0);
+    const QSet<QByteArray> confirmed = namesTold(told[0]);
+    ::close(told[0]);
+
+    QVERIFY(stillStopped);
+    QCOMPARE(otherDoneWhileStopped, othersSaveMeanwhile);
+    QCOMPARE(confirmed, QSet<QByteArray>({"first", "second"}));
+    const QByteArray file = readAll(m_fileName);
+    QCOMPARE(file.count("first|http://first/\r\n"), qsizetype(1));
+    QCOMPARE(file.count("second|http://second/\r\n"), qsizetype(1));
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("VdTolvane.dat")});
 }
 
 void TestLinkLock::racersForAnAbandonedLockKeepEveryConfirmedEdit()
@@ -156,7 +416,10 @@ void TestLinkLock::racersForAnAbandonedLockKeepEveryConfirmedEdit()
     constexpr int Racers = 5;
     QSet<QByteArray> confirmed;
     for (int round = 0; round < Rounds; ++round) {
-        leaveAbandonedLock(m_lockName);
+        if (round % 2 == 0)
+            leaveAbandonedQLockFile(m_lockName);
+        else
+            leaveAbandonedLock(m_fileName);
         int start[2];
         int told[2];
         QCOMPARE(::pipe(start), 0);
@@ -169,24 +432,7 @@ void TestLinkLock::racersForAnAbandonedLockKeepEveryConfirmedEdit()
                 char go = 0;
                 if (::read(start[0], &go, 1) != 0)
                     ::_exit(1);
-                const std::string name = "r" + std::to_string(round) + "p" + std::to_string(racer);
-                LinkStore store(m_fileName);
-                LinkEntries entries;
-                QString error;
-                LinkCommit result;
-                LinkEdit edit;
-                edit.kind = LinkEdit::Kind::Insert;
-                edit.atEnd = true;
-                edit.line = {name, "http://" + name + "/"};
-                if (store.load(&entries, &error)) {
-                    edit.row = int(entries.count());
-                    if (store.commit({edit}, entries, &result, &error) && result.applied) {
-                        const std::string line = name + "\n";
-                        if (::write(told[1], line.data(), line.size()) != ssize_t(line.size()))
-                            ::_exit(1);
-                    }
-                }
-                ::_exit(0);
+                saveAndTell(m_fileName, "r" + std::to_string(round) + "p" + std::to_string(racer), told[1]);
             }
             racers.append(child);
         }
@@ -195,15 +441,8 @@ void TestLinkLock::racersForAnAbandonedLockKeepEveryConfirmedEdit()
         ::close(start[1]); // all start at once
         for (const pid_t child : std::as_const(racers))
             ::waitpid(child, nullptr, 0);
-        QByteArray names;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
-            names.append(buffer, n);
+        confirmed += namesTold(told[0]);
         ::close(told[0]);
-        for (const QByteArray &name : names.split('\n')) {
-            if (!name.isEmpty())
-                confirmed.insert(name);
-        }
     }
 
     QVERIFY(!confirmed.isEmpty());

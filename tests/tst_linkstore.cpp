@@ -1,5 +1,6 @@
 // The links file: its line rules, the anchor repair, and saving that never
 // leaves a torn or lost file.
+#include "atomiclinewriter.h"
 #include "linkfile.h"
 #include "linkfiles.h"
 #include "linkstore.h"
@@ -17,6 +18,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using ByteList = QList<QByteArray>;
@@ -83,6 +85,95 @@ QString appendLine(const QString &fileName, const LinkLine &line)
     return result.warning.isEmpty() ? QStringLiteral("saved") : result.warning;
 }
 
+// The anchor and `count` links named after `name`.
+QByteArray linksNamed(const char *name, int count)
+{
+    QByteArray bytes = anchor() + "\r\n";
+    for (int i = 0; i < count; ++i)
+        bytes += name + QByteArray::number(i) + "|http://" + name + ".example/" + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+ByteList urlsIn(const QByteArray &content)
+{
+    LinkEntries entries;
+    ParseLinks(QByteArray(content), &entries);
+    return urlsOf(entries);
+}
+
+// An editor's save of `version` in place, in two writes, the first after
+// truncating the file when `truncates`: one each time the store has opened
+// the file and stamped it, as if each came while the store read; without
+// end, over and over, when `endless`.
+struct InPlaceSave
+{
+    QByteArray path;
+    QByteArray version;
+    bool truncates = true;
+    bool endless = false;
+    int writes = 0;
+};
+InPlaceSave inPlaceSave;
+
+void saveInPlaceMeanwhile(const QString &)
+{
+    InPlaceSave &save = inPlaceSave;
+    if (save.writes >= 2 && !save.endless)
+        return;
+    const bool first = save.writes++ % 2 == 0;
+    const qsizetype half = save.version.size() / 2;
+    const QByteArray piece = first ? save.version.left(half) : save.version.mid(half);
+    const int fd = ::open(save.path.constData(), O_WRONLY | O_CLOEXEC | (first && save.truncates ? O_TRUNC : 0));
+    if (fd < 0 || ::pwrite(fd, piece.constData(), size_t(piece.size()), first ? 0 : half) != piece.size())
+        qFatal("the in-place save failed");
+    ::close(fd);
+}
+
+bool writeProcFile(const char *path, const QByteArray &text)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Gives this process a mount of `folder` of its own, in a mount namespace of
+// its own (in a user namespace first, as `unshare -rm` does, when not root).
+// Empty when done, else why not.
+QString mountOwnView(const QByteArray &folder)
+{
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (::unshare(CLONE_NEWNS | (user == 0 ? 0 : CLONE_NEWUSER)) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (user != 0
+        && (!writeProcFile("/proc/self/setgroups", "deny")
+            || !writeProcFile("/proc/self/uid_map", "0 " + QByteArray::number(user) + " 1")
+            || !writeProcFile("/proc/self/gid_map", "0 " + QByteArray::number(group) + " 1")))
+        return QStringLiteral("no user namespace");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+// Remounts this process's own mount of `folder` read-only, as the kernel
+// remounts a file system after an error; keeps the flags a user namespace
+// may not clear.
+bool remountReadOnly(const QByteArray &folder)
+{
+    struct statvfs status {};
+    if (::statvfs(folder.constData(), &status) != 0)
+        return false;
+    unsigned long flags = MS_BIND | MS_REMOUNT | MS_RDONLY;
+    const std::pair<unsigned long, unsigned long> kept[] = {{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV},
+                                                            {ST_NOEXEC, MS_NOEXEC}, {ST_NOATIME, MS_NOATIME},
+                                                            {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+    for (const auto &[has, keep] : kept) {
+        if (status.f_flag & has)
+            flags |= keep;
+    }
+    return ::mount(nullptr, folder.constData(), nullptr, flags, nullptr) == 0;
+}
+
 } // namespace
 
 class TestLinkStore : public QObject
@@ -109,6 +200,12 @@ private Q_SLOTS:
     void saveKeepsOwnerGroupAndMode();
     void abandonedSavesAreRemovedAndNothingElse();
     void savesWithoutProc();
+    void readOnlyMountIsSaidSo_data();
+    void readOnlyMountIsSaidSo();
+    void writeWhileReadingIsReadAgain_data();
+    void writeWhileReadingIsReadAgain();
+    void fileThatNeverStopsChangingIsRefused_data();
+    void fileThatNeverStopsChangingIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -117,6 +214,7 @@ private:
 
 void TestLinkStore::init()
 {
+    SetSettledReadHook(nullptr);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("VdTolvane.dat"));
@@ -322,30 +420,38 @@ void TestLinkStore::failedSaveKeepsPreviousContent()
 void TestLinkStore::failedLoadNamesFileAndReason_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("sizeLimit"); // bytes a write may reach, as on a full disk; 0: no limit
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << QStringLiteral("nofolder") << QStringLiteral("/missing\" does not exist.");
-    QTest::newRow("folder in the file's place") << QStringLiteral("folder")
+    QTest::newRow("missing folder") << QStringLiteral("nofolder") << 0
+                                    << QStringLiteral("/missing\" does not exist.");
+    QTest::newRow("folder in the file's place") << QStringLiteral("folder") << 0
                                                 << QStringLiteral("it is a folder, not a file.");
-    QTest::newRow("disk full while creating") << QStringLiteral("limit") << QStringLiteral("File too large.");
+    // Room for the lock file, not the defaults.
+    QTest::newRow("disk full while creating") << QStringLiteral("limit") << 200 << QStringLiteral("File too large.");
+    QTest::newRow("disk full while making the lock file")
+        << QStringLiteral("limit") << 16 << QStringLiteral("could not create the lock file \"%1.lock\" (File too large).");
 }
 
 void TestLinkStore::failedLoadNamesFileAndReason()
 {
     QFETCH(QString, how);
+    QFETCH(int, sizeLimit);
     QFETCH(QString, reason);
     QString fileName = m_fileName;
     if (how == QLatin1String("nofolder"))
         fileName = m_dir->filePath(QStringLiteral("missing/VdTolvane.dat"));
     else if (how == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(m_fileName));
+    if (reason.contains(QLatin1String("%1")))
+        reason = reason.arg(fileName);
 
     LinkEntries entries;
     QString error;
     bool loaded = false;
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (how == QLatin1String("limit"))
-            limit = std::make_unique<FileSizeLimit>(200); // room for the lock file, not the defaults
+        if (sizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
         loaded = load(fileName, &entries, &error);
     }
     QVERIFY(!loaded);
@@ -353,8 +459,10 @@ void TestLinkStore::failedLoadNamesFileAndReason()
                               + QStringLiteral(" the links file \"%1\": ").arg(fileName)),
              qPrintable(error));
     QVERIFY2(error.endsWith(reason), qPrintable(error));
-    if (how == QLatin1String("limit"))
-        QVERIFY(!QFileInfo::exists(fileName)); // no torn default file left behind
+    // No torn default file left behind, nor a lock file.
+    if (sizeLimit > 0)
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
 }
 
 void TestLinkStore::saveKeepsSymlinkAndPermissions()
@@ -566,6 +674,152 @@ void TestLinkStore::savesWithoutProc()
         QSKIP(qPrintable(QStringLiteral("cannot hide /proc without root (%1)").arg(result.mid(6))));
     QCOMPARE(result, QStringLiteral("saved"));
     QCOMPARE(readAll(m_fileName), anchor() + "\r\nd|u\r\n");
+}
+
+void TestLinkStore::readOnlyMountIsSaidSo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QByteArray>("content"); // none: no file
+    const QByteArray a = anchor() + "\r\n";
+    QTest::newRow("a save") << QStringLiteral("save") << false << a;
+    QTest::newRow("a load that must put the anchor back: shown read-only")
+        << QStringLiteral("load") << false << QByteArray("x|http://x/\r\n");
+    QTest::newRow("a load that must make the file") << QStringLiteral("load") << false << QByteArray();
+    // What a save meets when the remount comes after it took the lock.
+    QTest::newRow("the writer, for root: its temporary file") << QStringLiteral("write") << false << a;
+    QTest::newRow("the writer, for another user: the file") << QStringLiteral("write") << true << a;
+}
+
+void TestLinkStore::readOnlyMountIsSaidSo()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, asNobody);
+    QFETCH(QByteArray, content);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("needs root, to mount and then be another user");
+    // A file system the kernel remounted read-only after an error: the
+    // message says so, not "Permission denied" nor the file's mode.
+    if (!content.isEmpty())
+        QVERIFY(writeAll(m_fileName, content));
+    QVERIFY(GiveToUnprivilegedUser(m_dir->path()));
+    const QString result = RunInChild([&] {
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QString unmountable = mountOwnView(folder);
+        if (!unmountable.isEmpty())
+            return QStringLiteral("skip: ") + unmountable;
+        if (!remountReadOnly(folder))
+            return QStringLiteral("skip: no read-only remount (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (asNobody && (::setgid(UnprivilegedGroup()) != 0 || ::setuid(UnprivilegedUser()) != 0))
+            return QStringLiteral("child: could not drop root");
+        QString error;
+        QString warning;
+        if (action == QLatin1String("write")) {
+            AtomicLineWriter writer(m_fileName);
+            writer.add("d|u");
+            writer.endLine();
+            return writer.commit(&error, &warning) ? QStringLiteral("saved") : error;
+        }
+        LinkStore store(m_fileName);
+        LinkEntries entries;
+        if (!store.load(&entries, &error))
+            return error;
+        if (action == QLatin1String("load"))
+            return entries.readOnlyReason;
+        LinkCommit saved;
+        return store.commit({appendEdit(entries, {"d", "u"})}, entries, &saved, &error) ? QStringLiteral("saved")
+                                                                                         : error;
+    });
+    if (result.startsWith(QLatin1String("skip: ")))
+        QSKIP(qPrintable(QStringLiteral("cannot remount here (%1)").arg(result.mid(6))));
+    QCOMPARE(result, QStringLiteral("Could not save the links file \"%1\": the file system of its folder \"%2\" is "
+                                    "mounted read-only.")
+                         .arg(m_fileName, m_dir->path()));
+    QCOMPARE(QFileInfo::exists(m_fileName), !content.isEmpty());
+    if (!content.isEmpty())
+        QCOMPARE(readAll(m_fileName), content);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             content.isEmpty() ? QStringList() : QStringList{QStringLiteral("VdTolvane.dat")});
+}
+
+void TestLinkStore::writeWhileReadingIsReadAgain_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("truncates");
+    QTest::addColumn<QByteArray>("version");
+    const QByteArray second = linksNamed("second", 50);
+    QTest::newRow("load: truncated and half written while read, the rest next") << false << true << second;
+    QTest::newRow("load: overwritten at the same size, half by half")
+        << false << false << linksNamed("third", 60);
+    QTest::newRow("save onto a file changed by hand, then saved in place while read") << true << true << second;
+}
+
+void TestLinkStore::writeWhileReadingIsReadAgain()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, truncates);
+    QFETCH(QByteArray, version);
+    // An editor saves the file in place while the store reads it: the store
+    // must see its new version whole, never the old one cut into by it.
+    const QByteArray first = linksNamed("first", 60);
+    QVERIFY(writeAll(m_fileName, first));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    if (save)
+        QVERIFY(writeAll(m_fileName, first + "hand|http://hand/\r\n"));
+
+    inPlaceSave = {QFile::encodeName(m_fileName), version, truncates};
+    SetSettledReadHook(saveInPlaceMeanwhile);
+    LinkCommit result;
+    const bool done = save ? store.commit({appendEdit(entries, {"mine", "http://mine/"})}, entries, &result, &error)
+                           : store.load(&entries, &error);
+    SetSettledReadHook(nullptr);
+
+    QVERIFY2(done, qPrintable(error));
+    QCOMPARE(inPlaceSave.writes, 2);
+    if (save)
+        entries = result.entries;
+    QCOMPARE(urlsOf(entries), urlsIn(version) + (save ? ByteList{"http://mine/"} : ByteList{}));
+    QCOMPARE(readAll(m_fileName), version + (save ? QByteArray("mine|http://mine/\r\n") : QByteArray()));
+}
+
+void TestLinkStore::fileThatNeverStopsChangingIsRefused_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("message");
+    const QString reason = QStringLiteral(": it kept changing while it was read (another program is writing it).");
+    QTest::newRow("load") << false << QStringLiteral("Could not read the links file \"%1\"") + reason;
+    QTest::newRow("save onto it: nothing saved") << true << QStringLiteral("Could not save the links file \"%1\"") + reason;
+}
+
+void TestLinkStore::fileThatNeverStopsChangingIsRefused()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, message);
+    // A program that writes the file each time the store looks at it: no
+    // read of it is sure to be whole, and after a while the store says so.
+    const QByteArray first = linksNamed("first", 60);
+    QVERIFY(writeAll(m_fileName, first));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    if (save)
+        QVERIFY(writeAll(m_fileName, first + "hand|http://hand/\r\n"));
+
+    inPlaceSave = {QFile::encodeName(m_fileName), linksNamed("second", 50), true, true};
+    SetSettledReadHook(saveInPlaceMeanwhile);
+    LinkCommit result;
+    const bool done = save ? store.commit({appendEdit(entries, {"mine", "http://mine/"})}, entries, &result, &error)
+                           : store.load(&entries, &error);
+    SetSettledReadHook(nullptr);
+
+    QVERIFY(!done);
+    QCOMPARE(error, message.arg(m_fileName));
+    QVERIFY(inPlaceSave.writes > 2);
+    QVERIFY(!readAll(m_fileName).contains("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)
