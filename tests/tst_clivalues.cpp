@@ -237,16 +237,18 @@ void TestCliValues::importTrimsAndRefusesAsAddDoes()
     const CliRun planned = run({QStringLiteral("import"), bookmarks, QStringLiteral("--dry-run")});
     const QList<QByteArray> lines = planned.out.split('\n');
     QCOMPARE(lines.size(), 6);
-    QVERIFY2(lines[1].endsWith(UrlRefusal(QStringLiteral("https://ctl.example/\x01x"), LinkEncoding::Utf8).toUtf8()),
-             lines[1]);
-    QVERIFY2(lines[3].endsWith(DescriptionRefusal(QStringLiteral("C1 \u009b title"), LinkEncoding::Utf8).toUtf8()),
-             lines[3]);
+    // A URL with a control character is left out; a title's is only shown,
+    // so its link comes in with the replacement mark.
+    QCOMPARE(lines[1], QByteArray("add\tC1 \xef\xbf\xbd title\thttps://c1.example/"));
+    QVERIFY2(lines[2].endsWith(UrlRefusal(QStringLiteral("https://ctl.example/\x01x"), LinkEncoding::Utf8).toUtf8()),
+             lines[2]);
 
     const CliRun result = run({QStringLiteral("import"), bookmarks});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.out, QByteArray("Added 1, duplicates 0, skipped 3.\n"));
-    QCOMPARE(readAll(m_cli.fileName), TwoLinks + "Spaced|https://spaced.example/\r\n");
+    QCOMPARE(result.out, QByteArray("Added 2, duplicates 0, skipped 2.\n"));
+    QCOMPARE(readAll(m_cli.fileName),
+             TwoLinks + "Spaced|https://spaced.example/\r\nC1 \xef\xbf\xbd title|https://c1.example/\r\n");
     const CliRun again = run({QStringLiteral("add"), QStringLiteral(" https://spaced.example/")});
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains("is already in the list as \"Spaced\" (link 3)"), again.err.constData());
