@@ -10,10 +10,14 @@
 #include "linkfile.h"
 #include "linkfiles.h"
 #include "linkstore.h"
+#include "safefileread.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,6 +100,7 @@ private Q_SLOTS:
     void exportReadsBackAsTheSameLinks_data();
     void exportReadsBackAsTheSameLinks();
     void exportIsWhatBrowsersImport();
+    void importTheFileCouldNotHoldIsRefusedBeforeWriting();
 };
 
 void TestBookmarkFile::readsBrowserExports_data()
@@ -603,6 +608,46 @@ void TestBookmarkFile::exportIsWhatBrowsersImport()
     QVERIFY(html.contains("    <DT><A HREF=\"http://x/?q=&quot;1&quot;&amp;r=&lt;2&gt;\">"
                           "A &quot;b&quot; &lt;c&gt;</A>\n"));
     QVERIFY(html.endsWith("</DL><p>\n"));
+}
+
+void TestBookmarkFile::importTheFileCouldNotHoldIsRefusedBeforeWriting()
+{
+    // A list 100 bytes short of what the reader takes.
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("VdTolvane.dat"));
+    {
+        QByteArray content = anchor() + "\r\nBig|http://x/";
+        content += QByteArray(qsizetype(MaxLinkFileSize) - content.size() - 102, 'a') + "\r\n";
+        QVERIFY(writeAll(fileName, content));
+    }
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &before), 0);
+    QCOMPARE(qint64(before.st_size), MaxLinkFileSize - 100);
+
+    const auto import = [&](const QString &url, LinkCommit *result) {
+        const std::vector<Bookmark> bookmarks{{{}, QStringLiteral("One"), url}};
+        const BookmarkImport plan = PlanBookmarkImport(entries, bookmarks, BookmarkFolders::Dropped);
+        return store.commit(plan.edits(entries), entries, result, &error);
+    };
+    LinkCommit result;
+    QVERIFY(!import(QStringLiteral("http://one.example/") + QString(76, QLatin1Char('o')), &result));
+    QCOMPARE(error, QStringLiteral("Could not save the links file \"%1\": it would be 257 MiB, more than the 256 MiB a "
+                                   "links file may have, and could not be read again.")
+                        .arg(fileName));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*tolvane-save*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // Up to the limit itself a save goes in.
+    QVERIFY2(import(QStringLiteral("http://o/") + QString(85, QLatin1Char('o')), &result), qPrintable(error));
+    QCOMPARE(QFileInfo(fileName).size(), MaxLinkFileSize);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkFile)
