@@ -294,20 +294,22 @@ QByteArray declaredCharset(std::string_view head)
 // Reads `source` twice: once to learn its charset, once parsed.
 bool parse(BookmarkSource *source, const BookmarkVisitor &visit, QString *reason)
 {
-    std::string head(HeadSize, '\0');
-    int count = source->read(head.data(), int(head.size()));
+    const std::unique_ptr<char[]> headBytes(new char[HeadSize]);
+    int count = source->read(headBytes.get(), int(HeadSize));
     if (count < 0) {
         *reason = QString::fromLocal8Bit(std::strerror(source->error()));
         return false;
     }
-    head.resize(size_t(count));
+    const std::string_view head(headBytes.get(), size_t(count));
     Utf8Check check;
     check.add(head);
-    std::string piece(BookmarkPieceSize, '\0');
-    while (check.mayBeUtf8() && count > 0) {
-        count = source->read(piece.data(), int(piece.size()));
-        if (count > 0)
-            check.add({piece.data(), size_t(count)});
+    if (count == int(HeadSize)) {
+        const std::unique_ptr<char[]> piece(new char[BookmarkPieceSize]);
+        while (check.mayBeUtf8() && count > 0) {
+            count = source->read(piece.get(), int(BookmarkPieceSize));
+            if (count > 0)
+                check.add({piece.get(), size_t(count)});
+        }
     }
     if (count < 0) {
         *reason = QString::fromLocal8Bit(std::strerror(source->error()));
@@ -317,13 +319,13 @@ bool parse(BookmarkSource *source, const BookmarkVisitor &visit, QString *reason
     BookmarkTextDecoder::Charset charset = BookmarkTextDecoder::Charset::Utf8Checked;
     QByteArray label;
     off_t start = 0;
-    if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") {
         charset = check.isUtf8() ? BookmarkTextDecoder::Charset::Utf8Checked : BookmarkTextDecoder::Charset::Utf8;
         start = 3;
-    } else if (head.compare(0, 2, "\xFF\xFE") == 0) {
+    } else if (head.substr(0, 2) == "\xFF\xFE") {
         charset = BookmarkTextDecoder::Charset::Utf16Le;
         start = 2;
-    } else if (head.compare(0, 2, "\xFE\xFF") == 0) {
+    } else if (head.substr(0, 2) == "\xFE\xFF") {
         charset = BookmarkTextDecoder::Charset::Utf16Be;
         start = 2;
     } else if (!check.isUtf8()) {

@@ -41,15 +41,16 @@ int DecodedBookmarkText::read(char *into, int size)
     while (m_used == m_text.size() && !m_ended) {
         m_text.clear();
         m_used = 0;
-        m_piece.resize(BookmarkPieceSize);
-        const int count = m_source->read(m_piece.data(), int(m_piece.size()));
+        if (!m_piece)
+            m_piece.reset(new char[BookmarkPieceSize]);
+        const int count = m_source->read(m_piece.get(), int(BookmarkPieceSize));
         if (count < 0)
             return -1;
         if (count == 0) {
             m_decoder.finish(&m_text);
             m_ended = true;
         } else {
-            m_decoder.decode(std::string_view(m_piece.data(), size_t(count)), &m_text);
+            m_decoder.decode(std::string_view(m_piece.get(), size_t(count)), &m_text);
         }
     }
     const size_t count = std::min(size_t(size), m_text.size() - m_used);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,7 +69,7 @@ public:
 private:
     BookmarkSource *m_source;
     BookmarkTextDecoder m_decoder;
-    std::string m_piece;
+    std::unique_ptr<char[]> m_piece;
     std::string m_text;
     size_t m_used = 0;
     bool m_ended = false;

@@ -41,8 +41,6 @@ bool keepsMarkup(iconv_t decoder)
 const char *iconvName(BookmarkTextDecoder::Charset charset, const QByteArray &label)
 {
     switch (charset) {
-    case BookmarkTextDecoder::Charset::Utf8:
-        return "UTF-8";
     case BookmarkTextDecoder::Charset::Utf16Le:
         return "UTF-16LE";
     case BookmarkTextDecoder::Charset::Utf16Be:
@@ -50,6 +48,7 @@ const char *iconvName(BookmarkTextDecoder::Charset charset, const QByteArray &la
     case BookmarkTextDecoder::Charset::Other:
         return label.constData();
     case BookmarkTextDecoder::Charset::Utf8Checked:
+    case BookmarkTextDecoder::Charset::Utf8:
     case BookmarkTextDecoder::Charset::Windows1252:
         break;
     }
@@ -82,6 +81,54 @@ int digitValue(char c, bool hex)
     if (hex && c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// Appends `bytes` to *out with every byte that starts no UTF-8 sequence
+// (overlong, a surrogate, past U+10FFFF, cut short) as U+FFFD. With `cut`, a
+// sequence the bytes end inside is left there for the next piece.
+void appendValidUtf8(std::string_view bytes, std::string *out, std::string *cut)
+{
+    size_t copied = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t minimum = 0;
+        char32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2, minimum = 0x80, code = lead & 0x1F;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, minimum = 0x800, code = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, minimum = 0x10000, code = lead & 0x07;
+        bool valid = length > 0;
+        size_t have = 1;
+        for (; valid && have < length && i + have < bytes.size(); ++have) {
+            const auto next = static_cast<unsigned char>(bytes[i + have]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (valid && have < length) {
+            if (cut) {
+                out->append(bytes.substr(copied, i - copied));
+                cut->assign(bytes.substr(i));
+                return;
+            }
+            valid = false;
+        }
+        if (valid && code >= minimum && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+            i += length;
+            continue;
+        }
+        out->append(bytes.substr(copied, i - copied));
+        out->append(Replacement);
+        copied = ++i;
+    }
+    out->append(bytes.substr(copied));
 }
 
 // Bytes filter() looks at: the start of a reference, controls, and the lead
@@ -190,10 +237,16 @@ void BookmarkTextDecoder::toUtf8(std::string_view bytes, std::string *utf8)
         return;
     }
     case Charset::Utf8:
+        appendValidUtf8(bytes, utf8, &m_cut);
+        return;
     case Charset::Utf16Le:
     case Charset::Utf16Be:
     case Charset::Other:
-        iconvToUtf8(bytes, utf8);
+        // A converter's UTF-8 may hold what is no character (glibc's takes
+        // five-byte forms past U+10FFFF): only what is valid goes on.
+        m_converted.clear();
+        iconvToUtf8(bytes, &m_converted);
+        appendValidUtf8(m_converted, utf8, nullptr);
         return;
     }
 }

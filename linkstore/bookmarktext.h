@@ -49,8 +49,9 @@ private:
     void endReference(std::string *text);
 
     Charset m_charset;
-    void *m_iconv = nullptr; // iconv_t for Utf8, Utf16Le, Utf16Be and Other
+    void *m_iconv = nullptr; // iconv_t for Utf16Le, Utf16Be and Other
     std::string m_cut;       // the start of a sequence the next piece ends
+    std::string m_converted; // what iconv made of a piece
     std::string m_utf8;      // a piece decoded, before filter()
 
     // A character reference being read: "&", "&#", "&#x", then its digits.

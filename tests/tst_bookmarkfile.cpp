@@ -243,6 +243,9 @@ void TestBookmarkFile::readsTheWholeFileAsABrowserDoes_data()
         << QByteArray("<meta charset=utf-8><DL><p><DT><A HREF=\"http://a/caf\xe9\">caf\xe9 \xc3\xa9</A>"
                       "<DT><A HREF=\"http://c/\">c</A></DL>")
         << QStringList{QStringLiteral("\tcaf\uFFFD \u00e9\thttp://a/caf\uFFFD"), QStringLiteral("\tc\thttp://c/")};
+    QTest::newRow("UTF-8 declared, a five-byte form: U+FFFD, and UTF-8 after it")
+        << QByteArray("<meta charset=utf-8><DL><p><DT><A HREF=\"http://a/\">x\xfa\x9e\x98\x9e\x96y\xc3\xa9</A></DL>")
+        << QStringList{QStringLiteral("\tx\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDy\u00e9\thttp://a/")};
     QTest::newRow("a file UTF-8 throughout stays UTF-8 whatever its META says")
         << QByteArray("<meta charset=\"windows-1252\"><DL><p><DT><A HREF=\"http://a/\">\xc3\xa9</A></DL>")
         << QStringList{QStringLiteral("\t\u00e9\thttp://a/")};
@@ -295,6 +298,10 @@ void TestBookmarkFile::decodingDoesNotDependOnWherePiecesEnd_data()
     QTest::newRow("UTF-8 with bad bytes and a sequence cut at the end")
         << int(Charset::Utf8) << QByteArray() << QByteArray("a\xff\xc3\xa9\xed\xa0\x80z\xe2\x82")
         << QByteArray("a\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz\xef\xbf\xbd");
+    QTest::newRow("UTF-8: past U+10FFFF, five-byte and overlong forms")
+        << int(Charset::Utf8) << QByteArray() << QByteArray("\xf4\x90\x80\x80|\xfa\x9e\x98\x9e\x96|\xc0\xaf")
+        << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd|\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                      "\xef\xbf\xbd\xef\xbf\xbd|\xef\xbf\xbd\xef\xbf\xbd");
     QTest::newRow("Shift_JIS, a bad byte among two-byte characters")
         << int(Charset::Other) << QByteArray("Shift_JIS") << QByteArray("\x93\xfa\x80\x96\x7b&#\x82\xa0")
         << QByteArray("\xe6\x97\xa5\xef\xbf\xbd\xe6\x9c\xac&amp;#\xe3\x81\x82");
