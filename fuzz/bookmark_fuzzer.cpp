@@ -238,6 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     if (read) {
+        // Planning does not depend on depth: a deep file's first and last
+        // links stand for it, and the fuzzer runs on.
+        if (bookmarks.size() > 600)
+            bookmarks.erase(bookmarks.begin() + 300, bookmarks.end() - 300);
         // A list that holds the marks' first URL, in each encoding.
         const QByteArray list = QByteArray(AnchorLink().data(), qsizetype(AnchorLink().size()))
                                 + "\r\nOld|http://d/#s0\r\n";

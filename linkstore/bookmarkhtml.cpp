@@ -144,10 +144,14 @@ private:
             kept.push_back(&cut);
             --outer;
         }
+        path.reserve(length + 4);
         if (outer > 0)
-            path = QString(QChar(0x2026)) + QStringLiteral(" / ");
-        for (auto name = kept.rbegin(); name != kept.rend(); ++name)
-            path += (name == kept.rbegin() ? QString() : QStringLiteral(" / ")) + **name;
+            path += QChar(0x2026) + QLatin1String(" / ");
+        for (auto name = kept.rbegin(); name != kept.rend(); ++name) {
+            if (name != kept.rbegin())
+                path += QLatin1String(" / ");
+            path += **name;
+        }
         innermost.path = path;
         innermost.pathMade = true;
         return path;
