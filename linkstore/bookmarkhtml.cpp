@@ -138,7 +138,7 @@ private:
         QString cut;
         if (kept.empty()) {
             cut = innermost.name.left(MaxBookmarkFolderPath - 1);
-            if (!cut.isEmpty() && cut.back().isHighSurrogate())
+            if (!cut.isEmpty() && cut.at(cut.size() - 1).isHighSurrogate())
                 cut.chop(1);
             cut += QChar(0x2026);
             kept.push_back(&cut);
