@@ -4,10 +4,19 @@
 //   import of a 20,000-link export with icons (about 40 MB)
 //                                        at most 3x `xmllint --html --noout`,
 //                                        memory at most 3x the file
+//   import of a 200 MB export of 1.35 million links, no icons
+//                                        at most 3x `xmllint --html --noout`,
+//                                        memory at most 6x the file
+//   import --folders of 10,000 links, each in a folder inside the last
+//                                        at most 2x the same links side by
+//                                        side, in time and in memory
 //   check of 200 links on a server here answering each after 200 ms
 //                                        at most 2x (200 x 0.2 s / jobs)
 // Each time is the median of several runs of the real binary, as a user
 // starts it; the other tools run the same way on the same files.
+//
+//   clibench [--tolvane PATH] [list] [import] [check]
+// runs those only (all without any), with another build's tolvane if given.
 
 #include "localhttpserver.h"
 
@@ -17,10 +26,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -35,7 +46,7 @@ extern char **environ;
 namespace {
 
 constexpr int Repeats = 7;
-const QByteArray Tolvane = QByteArrayLiteral(TOLVANE_PATH);
+QByteArray Tolvane = QByteArrayLiteral(TOLVANE_PATH);
 const QByteArray Anchor = "Vandrell's Delphi Resources|http://www.vandrell.com/delphi.shtml\r\n";
 
 [[noreturn]] void fail(const char *what)
@@ -51,7 +62,7 @@ struct Ran
 };
 
 // Runs the program with stdout to `output`, as a shell would.
-Ran runOnce(const std::vector<QByteArray> &command, const QByteArray &output)
+Ran spawnAndWait(const std::vector<QByteArray> &command, const QByteArray &output)
 {
     std::vector<char *> argv;
     for (const QByteArray &argument : command)
@@ -76,11 +87,29 @@ Ran runOnce(const std::vector<QByteArray> &command, const QByteArray &output)
     return ran;
 }
 
+// The same, measured from a fresh copy of this program. A child started
+// from here shares this process's memory until it runs the program, and the
+// kernel counts this process's peak (the files the benches write) as the
+// child's: a fresh copy's peak is next to nothing.
+Ran runOnce(const std::vector<QByteArray> &command, const QByteArray &output)
+{
+    std::vector<QByteArray> measured{"/proc/self/exe", "--measure", output};
+    measured.insert(measured.end(), command.begin(), command.end());
+    QTemporaryFile figures;
+    if (!figures.open())
+        fail("a temporary file");
+    spawnAndWait(measured, QFile::encodeName(figures.fileName()));
+    Ran ran;
+    if (std::sscanf(figures.readAll().constData(), "%lf %ld", &ran.ms, &ran.maxRssKb) != 2)
+        fail(command.front().constData());
+    return ran;
+}
+
 Ran median(const std::vector<QByteArray> &command, const QByteArray &output,
-           const std::function<void()> &before = {})
+           const std::function<void()> &before = {}, int repeats = Repeats)
 {
     std::vector<Ran> runs;
-    for (int i = 0; i < Repeats; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         if (before)
             before();
         runs.push_back(runOnce(command, output));
@@ -109,8 +138,9 @@ QByteArray millionLinks()
     return bytes;
 }
 
-// A Chromium-shaped export: CR LF, folders, every link with a 2 KB icon.
-QByteArray browserExport(int links)
+// A Chromium-shaped export: CR LF, folders, every link with a 2 KB icon or
+// none.
+QByteArray browserExport(int links, bool icons = true)
 {
     QByteArray icon = "data:image/png;base64,";
     while (icon.size() < 2000)
@@ -126,7 +156,10 @@ QByteArray browserExport(int links)
         for (int i = 0; i < 100; ++i) {
             const QByteArray n = QByteArray::number(folder * 100 + i);
             html.append("        <DT><A HREF=\"https://site").append(n).append(".example.org/page?id=").append(n);
-            html.append("&amp;lang=en\" ADD_DATE=\"1700000002\" ICON=\"").append(icon).append("\">Page ").append(n);
+            html.append("&amp;lang=en\" ADD_DATE=\"1700000002\"");
+            if (icons)
+                html.append(" ICON=\"").append(icon).append('"');
+            html.append(">Page ").append(n);
             html.append(" &amp; its &quot;title&quot;</A>\r\n");
         }
         html.append("    </DL><p>\r\n");
@@ -178,6 +211,64 @@ void benchImport(const QTemporaryDir &dir)
     line("  tolvane import", import.ms, "ms", 3 * xmllint.ms, "3x xmllint");
     line("  tolvane import, memory", double(import.maxRssKb) / 1024, "MB", 3 * megabytes * 1e6 / (1024 * 1024),
          "3x the file");
+}
+
+void benchLargeImport(const QTemporaryDir &dir)
+{
+    constexpr int Links = 1346000;
+    const QString exported = dir.filePath(QStringLiteral("large.html"));
+    writeFile(exported, browserExport(Links, false));
+    const QString links = dir.filePath(QStringLiteral("imported.dat"));
+    const double megabytes = double(QFile(exported).size()) / 1e6;
+    std::printf("\nimport of %d links without icons, %.1f MB\n", Links, megabytes);
+    const QByteArray html = QFile::encodeName(exported);
+    const Ran xmllint = median({"xmllint", "--html", "--noout", html}, "/dev/null", {}, 3);
+    const Ran import = median({Tolvane, "--file", QFile::encodeName(links), "import", html}, "/dev/null",
+                              [&] { QFile::remove(links); }, 3);
+    QFile::remove(exported);
+    QFile::remove(links);
+    std::printf("  xmllint --html --noout           %9.1f ms\n", xmllint.ms);
+    line("  tolvane import", import.ms, "ms", 3 * xmllint.ms, "3x xmllint");
+    line("  tolvane import, memory", double(import.maxRssKb) / 1024, "MB", 6 * megabytes * 1e6 / (1024 * 1024),
+         "6x the file");
+    std::printf("  (memory / file: %.2fx)\n", double(import.maxRssKb) * 1024 / (megabytes * 1e6));
+}
+
+// `levels` folders, a link in each: one inside the other, never closed, or
+// side by side.
+QByteArray foldersExport(int levels, bool nested)
+{
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int level = 0; level < levels; ++level) {
+        const QByteArray n = QByteArray::number(level);
+        html.append("<DT><H3>Folder ").append(n).append("</H3>\n<DL><p>\n<DT><A HREF=\"https://example.org/");
+        html.append(n).append("\">Page ").append(n).append("</A>\n");
+        if (!nested)
+            html.append("</DL><p>\n");
+    }
+    return html;
+}
+
+void benchDeepImport(const QTemporaryDir &dir)
+{
+    constexpr int Levels = 10000;
+    const QString deep = dir.filePath(QStringLiteral("deep.html"));
+    const QString flat = dir.filePath(QStringLiteral("flat.html"));
+    writeFile(deep, foldersExport(Levels, true));
+    writeFile(flat, foldersExport(Levels, false));
+    const QString links = dir.filePath(QStringLiteral("imported.dat"));
+    std::printf("\nimport --folders of %d links, %.1f MB, each in a folder in the last one\n", Levels,
+                double(QFile(deep).size()) / 1e6);
+    const auto import = [&](const QString &fileName) {
+        return median({Tolvane, "--file", QFile::encodeName(links), "import", "--folders", QFile::encodeName(fileName)},
+                      "/dev/null", [&] { QFile::remove(links); });
+    };
+    const Ran side = import(flat);
+    const Ran nested = import(deep);
+    std::printf("  the same links side by side      %9.1f ms %9.1f MB\n", side.ms, double(side.maxRssKb) / 1024);
+    line("  tolvane import, nested", nested.ms, "ms", 2 * side.ms, "2x side by side");
+    line("  tolvane import, nested, memory", double(nested.maxRssKb) / 1024, "MB", 2 * double(side.maxRssKb) / 1024,
+         "2x side by side");
 }
 
 void benchCheck(const QTemporaryDir &dir)
@@ -233,12 +324,30 @@ void benchCheck(const QTemporaryDir &dir)
 
 int main(int argc, char *argv[])
 {
+    // clibench --measure OUTPUT COMMAND...: runOnce()'s fresh copy.
+    if (argc > 3 && std::strcmp(argv[1], "--measure") == 0) {
+        const Ran ran = spawnAndWait(std::vector<QByteArray>(argv + 3, argv + argc), argv[2]);
+        std::printf("%f %ld\n", ran.ms, ran.maxRssKb);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
+    QStringList wanted = app.arguments().mid(1);
+    if (const qsizetype at = wanted.indexOf(QStringLiteral("--tolvane")); at >= 0 && at + 1 < wanted.size()) {
+        Tolvane = QFile::encodeName(wanted.at(at + 1));
+        wanted.remove(at, 2);
+    }
+    const auto runs = [&](const char *name) { return wanted.isEmpty() || wanted.contains(QLatin1String(name)); };
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("a temporary folder");
-    benchListAndFind(dir);
-    benchImport(dir);
-    benchCheck(dir);
+    if (runs("list"))
+        benchListAndFind(dir);
+    if (runs("import")) {
+        benchImport(dir);
+        benchLargeImport(dir);
+        benchDeepImport(dir);
+    }
+    if (runs("check"))
+        benchCheck(dir);
     return 0;
 }

@@ -44,13 +44,19 @@ int RunImport(CommandCall call)
     parser.setApplicationDescription(QStringLiteral(
         "Adds the links of a bookmark file that Firefox, Chromium or Edge exported, at the end of the list in "
         "the file's order, in one save. Skipped: URLs already in the list or earlier in the file, and "
-        "whatever is not an http, https, ftp or file link (bookmarklets, place:, about:, data:)."));
+        "whatever is not an http, https, ftp or file link (bookmarklets, place:, about:, data:). The whole "
+        "file is read, as a browser reads it: a byte its charset cannot decode, a NUL or a reference to no "
+        "character becomes U+FFFD; should the file still not read to its end, nothing is added."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("Print what would be added and skipped; write nothing."));
-    const QCommandLineOption folders(QStringLiteral("folders"),
-                                     QStringLiteral("Put the folders before the title: \"Toolbar / Qt / Title\"."));
+    const QCommandLineOption folders(
+        QStringLiteral("folders"),
+        QStringLiteral("Put the folders before the title: \"Toolbar / Qt / Title\". A path longer than %1 "
+                       "characters keeps its innermost folders: \"\u2026 / Qt / Title\".")
+            .arg(MaxBookmarkFolderPath));
     parser.addOptions({dryRun, folders});
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The exported bookmarks (HTML)."),
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("The exported bookmarks (HTML); - reads them from stdin."),
                                  QStringLiteral("FILE"));
     int status = ExitDone;
     if (!ParseCommand(&parser, &call, &status))
@@ -58,32 +64,42 @@ int RunImport(CommandCall call)
     if (parser.positionalArguments().size() != 1)
         return Fail(ExitFailed, QStringLiteral("import takes one bookmark file."));
     const QString bookmarkFile = parser.positionalArguments().first();
-
-    std::vector<Bookmark> bookmarks;
-    QString error;
-    if (!ReadBookmarkFile(bookmarkFile, &bookmarks, &error))
-        return Fail(ExitFailed, error);
-    if (bookmarks.empty())
-        return Fail(ExitNothing, QStringLiteral("\"%1\" holds no bookmarks.").arg(QDir::toNativeSeparators(bookmarkFile)));
+    const bool fromStdin = bookmarkFile == QLatin1String("-");
 
     LinkFileAccess file(call.fileName);
     LinkEntries entries;
+    QString error;
     if (!file.load(&entries, &error))
         return Fail(ExitFailed, error);
-    const BookmarkImport plan = PlanBookmarkImport(
-        entries, bookmarks, parser.isSet(folders) ? BookmarkFolders::InDescription : BookmarkFolders::Dropped);
+    // Planned as it is read: the bookmarks themselves are never all held.
+    BookmarkImportPlanner planner(
+        entries, parser.isSet(folders) ? BookmarkFolders::InDescription : BookmarkFolders::Dropped);
+    const BookmarkVisitor plan = [&planner](const Bookmark &bookmark) { planner.add(bookmark); };
+    const bool read = fromStdin ? ReadBookmarkStream(fileno(stdin), QStringLiteral("standard input"), plan, &error)
+                                : ReadBookmarks(bookmarkFile, plan, &error);
+    if (!read)
+        return Fail(ExitFailed, error);
+    BookmarkImport planned = planner.take();
+    if (planned.isEmpty())
+        return Fail(ExitNothing, fromStdin ? QStringLiteral("Standard input holds no bookmarks.")
+                                           : QStringLiteral("\"%1\" holds no bookmarks.")
+                                                 .arg(QDir::toNativeSeparators(bookmarkFile)));
     if (parser.isSet(dryRun)) {
-        printPlanned("add", plan.added);
-        printPlanned("duplicate", plan.duplicates);
-        printPlanned("skip", plan.skipped);
-        PrintLine(QStringLiteral("Dry run, nothing written: ") + plan.summary());
+        printPlanned("add", planned.added);
+        printPlanned("duplicate", planned.duplicates);
+        printPlanned("skip", planned.skipped);
+        PrintLine(QStringLiteral("Dry run, nothing written: ") + planned.summary());
         return ExitDone;
     }
-    if (!plan.added.empty() && !entries.readOnlyReason.isEmpty())
+    if (!planned.added.empty() && !entries.readOnlyReason.isEmpty())
         return Fail(ExitFailed, entries.readOnlyReason);
-    switch (file.commit(plan.edits(entries), &entries, &error)) {
+    // The plan's text is not needed once its lines are made.
+    const std::vector<LinkEdit> edits = planned.edits(entries);
+    const QString summary = planned.summary();
+    planned = {};
+    switch (file.commit(edits, &entries, &error)) {
     case LinkFileAccess::Saved::Yes:
-        PrintLine(plan.summary());
+        PrintLine(summary);
         return ExitDone;
     case LinkFileAccess::Saved::NotApplied:
         return Fail(ExitNothing, error);

@@ -35,18 +35,18 @@ void LinkBookmarks::importFile()
     const QString fileName = QFileDialog::getOpenFileName(m_dialog, title, QDir::homePath(), filter());
     if (fileName.isEmpty())
         return;
-    std::vector<Bookmark> bookmarks;
+    BookmarkImportPlanner planner(m_links->entries(), BookmarkFolders::Dropped);
     QString error;
-    if (!ReadBookmarkFile(fileName, &bookmarks, &error)) {
+    if (!ReadBookmarks(fileName, [&planner](const Bookmark &bookmark) { planner.add(bookmark); }, &error)) {
         ShowPlainMessage(m_dialog, QMessageBox::Warning, title, error);
         return;
     }
-    if (bookmarks.empty()) {
+    const BookmarkImport plan = planner.take();
+    if (plan.isEmpty()) {
         ShowPlainMessage(m_dialog, QMessageBox::Warning, title,
                          tr("\"%1\" holds no bookmarks.").arg(QDir::toNativeSeparators(fileName)));
         return;
     }
-    const BookmarkImport plan = PlanBookmarkImport(m_links->entries(), bookmarks, BookmarkFolders::Dropped);
     if (!plan.added.empty() && !m_editor->insertAll(plan.edits(m_links->entries())))
         return;
     ShowPlainMessage(m_dialog, QMessageBox::Information, title, plan.summary());

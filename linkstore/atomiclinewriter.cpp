@@ -110,6 +110,11 @@ AtomicLineWriter::AtomicLineWriter(const QString &fileName)
     m_buffer.resize(BufferSize);
 }
 
+AtomicLineWriter::AtomicLineWriter(CountOnly)
+    : m_countOnly(true)
+{
+}
+
 AtomicLineWriter::~AtomicLineWriter()
 {
     discardTemporaryFile();
@@ -167,6 +172,9 @@ void AtomicLineWriter::add(std::string_view part)
 {
     // A million lines make four million parts: copy them plainly.
     const auto size = qsizetype(part.size());
+    m_size += size;
+    if (m_countOnly)
+        return;
     if (size > m_buffer.size() - m_used) {
         writeBuffer();
         if (size > m_buffer.size()) {

@@ -17,6 +17,12 @@ class AtomicLineWriter
 {
 public:
     explicit AtomicLineWriter(const QString &fileName);
+    // Writes nothing and only counts, so that a save can be judged by its
+    // size before a byte of it is written.
+    struct CountOnly
+    {
+    };
+    explicit AtomicLineWriter(CountOnly);
     ~AtomicLineWriter();
     AtomicLineWriter(const AtomicLineWriter &) = delete;
     AtomicLineWriter &operator=(const AtomicLineWriter &) = delete;
@@ -37,6 +43,8 @@ public:
 
     // The written file, as stamped after commit().
     const FileStamp &stamp() const { return m_stamp; }
+    // The bytes added so far.
+    qint64 size() const { return m_size; }
 
 private:
     bool checkExistingFile();
@@ -54,6 +62,8 @@ private:
     int m_fd = -1;
     QByteArray m_buffer;
     qsizetype m_used = 0;
+    qint64 m_size = 0;
+    bool m_countOnly = false;
     QString m_failure;
     bool m_existed = false;
     struct stat m_existing {};

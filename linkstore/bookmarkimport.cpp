@@ -1,6 +1,5 @@
 #include "bookmarkimport.h"
 
-#include "linkurlindex.h"
 #include "linkvalues.h"
 
 #include <QCoreApplication>
@@ -55,49 +54,60 @@ QString BookmarkDescription(const QString &title)
     return description;
 }
 
+BookmarkImportPlanner::BookmarkImportPlanner(const LinkEntries &entries, BookmarkFolders folders)
+    : m_entries(entries)
+    , m_folders(folders)
+    , m_known(entries)
+{
+}
+
+BookmarkImport BookmarkImportPlanner::take()
+{
+    m_known.reset();
+    return std::move(m_plan);
+}
+
+void BookmarkImportPlanner::add(const Bookmark &bookmark)
+{
+    const QString url = cleanUrl(bookmark.url);
+    QString description = BookmarkDescription(bookmark.title);
+    if (description.isEmpty())
+        description = BookmarkDescription(url);
+    if (m_folders == BookmarkFolders::InDescription && !bookmark.folders.isEmpty())
+        description = QString(bookmark.folders).replace(QLatin1Char('|'), QChar(0x00A6)) + FolderSeparator + description;
+    ImportedBookmark link{description, url, {}};
+    if (url.isEmpty()) {
+        link.reason = QCoreApplication::translate("BookmarkFile", "it has no URL");
+    } else if (!isImportedScheme(url)) {
+        link.reason = QCoreApplication::translate("BookmarkFile", "not an http, https, ftp or file link");
+    } else if (const int row = m_known->find(url); row >= 0) {
+        link.reason = row < m_entries.count()
+                          ? QCoreApplication::translate("BookmarkFile", "already in the list as entry %1, \"%2\"")
+                                .arg(row)
+                                .arg(m_entries.text(m_entries.description(row)))
+                          : QCoreApplication::translate("BookmarkFile", "already earlier in the bookmark file");
+        m_plan.duplicates.push_back(std::move(link));
+        return;
+    } else {
+        link.reason = UrlRefusal(url, m_entries.encoding);
+        if (link.reason.isEmpty())
+            link.reason = DescriptionRefusal(description, m_entries.encoding);
+    }
+    if (!link.reason.isEmpty()) {
+        m_plan.skipped.push_back(std::move(link));
+        return;
+    }
+    m_known->add(url, int(m_entries.count() + qsizetype(m_plan.added.size())));
+    m_plan.added.push_back(std::move(link));
+}
+
 BookmarkImport PlanBookmarkImport(const LinkEntries &entries, const std::vector<Bookmark> &bookmarks,
                                   BookmarkFolders folders)
 {
-    BookmarkImport plan;
-    LinkUrlIndex known(entries);
-    for (const Bookmark &bookmark : bookmarks) {
-        const QString url = cleanUrl(bookmark.url);
-        QString description = BookmarkDescription(bookmark.title);
-        if (description.isEmpty())
-            description = BookmarkDescription(url);
-        if (folders == BookmarkFolders::InDescription) {
-            QStringList path;
-            for (const QString &folder : bookmark.folders)
-                path.append(BookmarkDescription(folder));
-            path.append(description);
-            description = path.join(FolderSeparator);
-        }
-        ImportedBookmark link{description, url, {}};
-        if (url.isEmpty()) {
-            link.reason = QCoreApplication::translate("BookmarkFile", "it has no URL");
-        } else if (!isImportedScheme(url)) {
-            link.reason = QCoreApplication::translate("BookmarkFile", "not an http, https, ftp or file link");
-        } else if (const int row = known.find(url); row >= 0) {
-            link.reason = row < entries.count()
-                              ? QCoreApplication::translate("BookmarkFile", "already in the list as entry %1, \"%2\"")
-                                    .arg(row)
-                                    .arg(entries.text(entries.description(row)))
-                              : QCoreApplication::translate("BookmarkFile", "already earlier in the bookmark file");
-            plan.duplicates.push_back(std::move(link));
-            continue;
-        } else {
-            link.reason = UrlRefusal(url, entries.encoding);
-            if (link.reason.isEmpty())
-                link.reason = DescriptionRefusal(description, entries.encoding);
-        }
-        if (!link.reason.isEmpty()) {
-            plan.skipped.push_back(std::move(link));
-            continue;
-        }
-        known.add(url, int(entries.count() + qsizetype(plan.added.size())));
-        plan.added.push_back(std::move(link));
-    }
-    return plan;
+    BookmarkImportPlanner planner(entries, folders);
+    for (const Bookmark &bookmark : bookmarks)
+        planner.add(bookmark);
+    return planner.take();
 }
 
 std::vector<LinkEdit> BookmarkImport::edits(const LinkEntries &entries) const

@@ -3,9 +3,11 @@
 #include "bookmarkhtml.h"
 #include "linkedit.h"
 #include "linkfile.h"
+#include "linkurlindex.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // What importing a browser's bookmarks into a link list adds and leaves out.
@@ -18,6 +20,7 @@
 enum class BookmarkFolders {
     Dropped,
     // "Toolbar / Qt / Title": the filter then finds links by their folder.
+    // A deep one keeps its innermost folders (Bookmark::folders).
     InDescription,
 };
 
@@ -38,6 +41,27 @@ struct BookmarkImport
     std::vector<LinkEdit> edits(const LinkEntries &entries) const;
     // "Added 12, duplicates 3, skipped 4."
     QString summary() const;
+    // Whether the file held no link at all.
+    bool isEmpty() const { return added.empty() && duplicates.empty() && skipped.empty(); }
+};
+
+// Plans an import a bookmark at a time, as the file is read.
+class BookmarkImportPlanner
+{
+public:
+    // `entries` must outlive the planner.
+    BookmarkImportPlanner(const LinkEntries &entries, BookmarkFolders folders);
+
+    void add(const Bookmark &bookmark);
+    // The plan of every bookmark added. The planner is done with, and lets
+    // go of the URLs it knew.
+    BookmarkImport take();
+
+private:
+    const LinkEntries &m_entries;
+    BookmarkFolders m_folders;
+    std::optional<LinkUrlIndex> m_known;
+    BookmarkImport m_plan;
 };
 
 BookmarkImport PlanBookmarkImport(const LinkEntries &entries, const std::vector<Bookmark> &bookmarks,

@@ -107,6 +107,17 @@ bool LinkStore::create(QString *error)
 bool LinkStore::save(const LinkEntries &entries, void (*write)(AtomicLineWriter *, const LinkEntries &),
                      QString *error, QString *warning)
 {
+    // A file the reader refuses would be lost to every client: never written.
+    AtomicLineWriter counter{AtomicLineWriter::CountOnly{}};
+    write(&counter, entries);
+    if (counter.size() > MaxLinkFileSize) {
+        constexpr qint64 MiB = 1024 * 1024;
+        *error = SaveError(m_fileName, QStringLiteral("it would be %1 MiB, more than the %2 MiB a links file may have, "
+                                                      "and could not be read again")
+                                           .arg((counter.size() + MiB - 1) / MiB)
+                                           .arg(MaxLinkFileSize / MiB));
+        return false;
+    }
     AtomicLineWriter writer(m_fileName);
     write(&writer, entries);
     if (!writer.commit(error, warning))

@@ -1,15 +1,23 @@
 // The browsers' bookmark files: reading the shapes Firefox, Chromium and
-// older browsers write, choosing what an import adds, and an export that
-// reads back as the same links.
+// older browsers write, reading every link of a hostile one as a browser
+// would, choosing what an import adds, and an export that reads back as the
+// same links.
 #include "bookmarkexport.h"
 #include "bookmarkhtml.h"
 #include "bookmarkimport.h"
+#include "bookmarksource.h"
+#include "bookmarktext.h"
 #include "linkfile.h"
 #include "linkfiles.h"
 #include "linkstore.h"
+#include "safefileread.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,13 +27,24 @@ QString dataFile(const char *name)
 }
 
 // "Folder / Sub<TAB>title<TAB>url", one per bookmark.
+QString describe(const Bookmark &bookmark)
+{
+    return bookmark.folders + QLatin1Char('\t') + bookmark.title + QLatin1Char('\t') + bookmark.url;
+}
+
 QStringList describe(const std::vector<Bookmark> &bookmarks)
 {
     QStringList rows;
     for (const Bookmark &bookmark : bookmarks)
-        rows.append(bookmark.folders.join(QStringLiteral(" / ")) + QLatin1Char('\t') + bookmark.title
-                    + QLatin1Char('\t') + bookmark.url);
+        rows.append(describe(bookmark));
     return rows;
+}
+
+// The bookmarks of `html`, parsed in memory; false with the reason.
+bool parse(const QByteArray &html, std::vector<Bookmark> *bookmarks, QString *reason)
+{
+    return ParseBookmarkHtml({html.constData(), size_t(html.size())},
+                             [bookmarks](const Bookmark &bookmark) { bookmarks->push_back(bookmark); }, reason);
 }
 
 QStringList describe(const std::vector<ImportedBookmark> &links)
@@ -34,6 +53,13 @@ QStringList describe(const std::vector<ImportedBookmark> &links)
     for (const ImportedBookmark &link : links)
         rows.append(link.description + QLatin1Char('\t') + link.url);
     return rows;
+}
+
+// A literal's bytes, NULs included.
+template<size_t Size>
+QByteArray bytes(const char (&literal)[Size])
+{
+    return QByteArray(literal, qsizetype(Size - 1));
 }
 
 LinkEntries entriesOf(const QByteArray &content, QTemporaryDir *dir)
@@ -57,6 +83,14 @@ private Q_SLOTS:
     void readsBrowserExports();
     void foldersAreTheListAfterTheirHeading_data();
     void foldersAreTheListAfterTheirHeading();
+    void readsTheWholeFileAsABrowserDoes_data();
+    void readsTheWholeFileAsABrowserDoes();
+    void decodingDoesNotDependOnWherePiecesEnd_data();
+    void decodingDoesNotDependOnWherePiecesEnd();
+    void charactersCutBetweenPiecesOfAFileAreWhole_data();
+    void charactersCutBetweenPiecesOfAFileAreWhole();
+    void deepFoldersKeepTheInnermostThatFit_data();
+    void deepFoldersKeepTheInnermostThatFit();
     void missingOrHostileFileIsNamed();
     void importAddsWhatIsNewAndWebOnly_data();
     void importAddsWhatIsNewAndWebOnly();
@@ -66,6 +100,7 @@ private Q_SLOTS:
     void exportReadsBackAsTheSameLinks_data();
     void exportReadsBackAsTheSameLinks();
     void exportIsWhatBrowsersImport();
+    void importTheFileCouldNotHoldIsRefusedBeforeWriting();
 };
 
 void TestBookmarkFile::readsBrowserExports_data()
@@ -155,8 +190,9 @@ void TestBookmarkFile::foldersAreTheListAfterTheirHeading_data()
         << QStringList{QStringLiteral("\t&amp; <b> \u2014 \u263a\thttp://x/?a=1&b=2&copy=3")};
     QTest::newRow("no META, UTF-8 throughout") << QByteArray("<DL><p><DT><A HREF=\"u\">\xc3\xa9t\xc3\xa9</A></DL>")
                                                 << QStringList{QStringLiteral("\t\u00e9t\u00e9\tu")};
-    QTest::newRow("no META, not UTF-8: Latin-1") << QByteArray("<DL><p><DT><A HREF=\"u\">\xe9t\xe9</A></DL>")
-                                                 << QStringList{QStringLiteral("\t\u00e9t\u00e9\tu")};
+    QTest::newRow("no META, not UTF-8: Windows-1252")
+        << QByteArray("<DL><p><DT><A HREF=\"u\">\x93\xe9t\xe9\x94</A></DL>")
+        << QStringList{QStringLiteral("\t\u201c\u00e9t\u00e9\u201d\tu")};
     QTest::newRow("not HTML at all") << QByteArray("\x00\x01\x02 plain text | with a bar\r\n", 28)
                                      << QStringList{};
 }
@@ -165,7 +201,231 @@ void TestBookmarkFile::foldersAreTheListAfterTheirHeading()
 {
     QFETCH(QByteArray, html);
     QFETCH(QStringList, bookmarks);
-    QCOMPARE(describe(ParseBookmarkHtml({html.constData(), size_t(html.size())})), bookmarks);
+    std::vector<Bookmark> read;
+    QString reason;
+    QVERIFY2(parse(html, &read, &reason), qPrintable(reason));
+    QCOMPARE(describe(read), bookmarks);
+}
+
+void TestBookmarkFile::readsTheWholeFileAsABrowserDoes_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("bookmarks");
+    QTest::newRow("a NUL in an HREF and a title: U+FFFD, and the links after it")
+        << bytes("<DL><p><DT><A HREF=\"http://a/\0b\">x\0y</A><DT><A HREF=\"http://c/\">c</A></DL>")
+        << QStringList{QStringLiteral("\tx\uFFFDy\thttp://a/\uFFFDb"), QStringLiteral("\tc\thttp://c/")};
+    QTest::newRow("references to no character, in an HREF and a title")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/&#0;1&#x110000;2&#xD800;3&#99999999999999999999;4\">"
+                      "t&#0;u&#x110000;v&#xdfff;w</A><DT><A HREF=\"http://c/\">c</A></DL>")
+        << QStringList{QStringLiteral("\tt\uFFFDu\uFFFDv\uFFFDw\thttp://a/\uFFFD1\uFFFD2\uFFFD3\uFFFD4"),
+                       QStringLiteral("\tc\thttp://c/")};
+    QTest::newRow("controls libxml2 refuses, as references and as bytes")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/&#1;&#x1F;\x01\">a&#11;\x02\x1f\xef\xbf\xbe\xef\xbf\xbf&#xFFFF;b</A>"
+                      "<DT><A HREF=\"http://c/\">c</A></DL>")
+        << QStringList{QStringLiteral("\ta\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb\thttp://a/\uFFFD\uFFFD\uFFFD"),
+                       QStringLiteral("\tc\thttp://c/")};
+    QTest::newRow("a reference without a number is text; one without \";\" still counts")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/?&#;&#x;&#q\">&#65&#x42x &#;</A><DT><A HREF=\"http://c/\">c</A></DL>")
+        << QStringList{QStringLiteral("\tABx &#;\thttp://a/?&#;&#x;&#q"), QStringLiteral("\tc\thttp://c/")};
+    QTest::newRow("references 128 to 159 are the Windows-1252 characters")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/\">&#150; &#x80; &#147;q&#148;</A></DL>")
+        << QStringList{QStringLiteral("\t\u2013 \u20ac \u201cq\u201d\thttp://a/")};
+    QTest::newRow("Windows-1252: every byte is a character, 0x81 too")
+        << QByteArray("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">"
+                      "<DL><p><DT><A HREF=\"http://a/\">x\x81y\x93z\x94</A><DT><A HREF=\"http://c/\">c\xe9</A></DL>")
+        << QStringList{QStringLiteral("\tx\u0081y\u201cz\u201d\thttp://a/"), QStringLiteral("\tc\u00e9\thttp://c/")};
+    QTest::newRow("Shift_JIS: a byte it cannot decode is U+FFFD, the rest is read")
+        << QByteArray("<meta charset=\"Shift_JIS\"><DL><p><DT><A HREF=\"http://a/\">\x93\xfa\x80\x96\x7b\x81</A>"
+                      "<DT><A HREF=\"http://c/\">\x93\xfa\x96\x7b</A></DL>")
+        << QStringList{QStringLiteral("\t\u65e5\uFFFD\u672c\uFFFD\thttp://a/"),
+                       QStringLiteral("\t\u65e5\u672c\thttp://c/")};
+    QTest::newRow("a UTF-8 META over bytes that are not UTF-8")
+        << QByteArray("<meta charset=utf-8><DL><p><DT><A HREF=\"http://a/caf\xe9\">caf\xe9 \xc3\xa9</A>"
+                      "<DT><A HREF=\"http://c/\">c</A></DL>")
+        << QStringList{QStringLiteral("\tcaf\uFFFD \u00e9\thttp://a/caf\uFFFD"), QStringLiteral("\tc\thttp://c/")};
+    QTest::newRow("UTF-8 declared, a five-byte form: U+FFFD, and UTF-8 after it")
+        << QByteArray("<meta charset=utf-8><DL><p><DT><A HREF=\"http://a/\">x\xfa\x9e\x98\x9e\x96y\xc3\xa9</A></DL>")
+        << QStringList{QStringLiteral("\tx\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDy\u00e9\thttp://a/")};
+    QTest::newRow("a file UTF-8 throughout stays UTF-8 whatever its META says")
+        << QByteArray("<meta charset=\"windows-1252\"><DL><p><DT><A HREF=\"http://a/\">\xc3\xa9</A></DL>")
+        << QStringList{QStringLiteral("\t\u00e9\thttp://a/")};
+    QTest::newRow("a charset nobody knows: Windows-1252")
+        << QByteArray("<meta charset=\"x-no-such-charset\"><DL><p><DT><A HREF=\"http://a/\">\xe9\x93</A></DL>")
+        << QStringList{QStringLiteral("\t\u00e9\u201c\thttp://a/")};
+    QTest::newRow("a charset that hides the markup (UTF-32): Windows-1252")
+        << QByteArray("<meta charset=\"UTF-32LE\"><DL><p><DT><A HREF=\"http://a/\">\xe9</A></DL>")
+        << QStringList{QStringLiteral("\t\u00e9\thttp://a/")};
+    QTest::newRow("UTF-7, whose \"+\" could write markup: Windows-1252")
+        << QByteArray("<meta charset=\"UTF-7\"><DL><p><DT><A HREF=\"http://a/?q=1+2\">+ADw-b+AD4-\xe9</A></DL>")
+        << QStringList{QStringLiteral("\t+ADw-b+AD4-\u00e9\thttp://a/?q=1+2")};
+    QTest::newRow("decoder options are no charset: Windows-1252")
+        << QByteArray("<meta charset=\"UTF-8//IGNORE\"><DL><p><DT><A HREF=\"http://a/\">\xe9\xff</A></DL>")
+        << QStringList{QStringLiteral("\t\u00e9\u00ff\thttp://a/")};
+    QString utf16Text = QStringLiteral("<DL><p><DT><A HREF=\"http://a/\">\u65e5 \U0001F600</A></DL>");
+    QByteArray utf16("\xff\xfe");
+    for (const QChar c : utf16Text)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QTest::newRow("UTF-16 with its byte-order mark") << utf16 << QStringList{QStringLiteral("\t\u65e5 \U0001F600\thttp://a/")};
+    QTest::newRow("a UTF-8 byte-order mark is no text")
+        << QByteArray("\xef\xbb\xbf<DL><p><DT><A HREF=\"http://a/\">\xc3\xa9</A></DL>")
+        << QStringList{QStringLiteral("\t\u00e9\thttp://a/")};
+    QTest::newRow("links after </html>, and a link never closed")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/\">a</A></DL></body></html><DL><DT><A HREF=\"http://b/\">b"
+                      "<DT><A HREF=\"http://c/\">c")
+        << QStringList{QStringLiteral("\ta\thttp://a/"), QStringLiteral("\tb\thttp://b/"), QStringLiteral("\tc\thttp://c/")};
+}
+
+void TestBookmarkFile::readsTheWholeFileAsABrowserDoes()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, bookmarks);
+    std::vector<Bookmark> read;
+    QString reason;
+    QVERIFY2(parse(html, &read, &reason), qPrintable(reason));
+    QCOMPARE(describe(read), bookmarks);
+}
+
+void TestBookmarkFile::decodingDoesNotDependOnWherePiecesEnd_data()
+{
+    using Charset = BookmarkTextDecoder::Charset;
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text"); // what the parser reads
+    QTest::newRow("UTF-8 throughout: sequences of 2, 3 and 4 bytes, references")
+        << int(Charset::Utf8Checked) << QByteArray() << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80&#0;&#x263a&amp")
+        << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80&#xFFFD;&#x263A;&amp");
+    QTest::newRow("UTF-8 with bad bytes and a sequence cut at the end")
+        << int(Charset::Utf8) << QByteArray() << QByteArray("a\xff\xc3\xa9\xed\xa0\x80z\xe2\x82")
+        << QByteArray("a\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz\xef\xbf\xbd");
+    QTest::newRow("UTF-8: past U+10FFFF, five-byte and overlong forms")
+        << int(Charset::Utf8) << QByteArray() << QByteArray("\xf4\x90\x80\x80|\xfa\x9e\x98\x9e\x96|\xc0\xaf")
+        << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd|\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                      "\xef\xbf\xbd\xef\xbf\xbd|\xef\xbf\xbd\xef\xbf\xbd");
+    QTest::newRow("Shift_JIS, a bad byte among two-byte characters")
+        << int(Charset::Other) << QByteArray("Shift_JIS") << QByteArray("\x93\xfa\x80\x96\x7b&#\x82\xa0")
+        << QByteArray("\xe6\x97\xa5\xef\xbf\xbd\xe6\x9c\xac&amp;#\xe3\x81\x82");
+    QTest::newRow("UTF-16LE, a lone surrogate and an odd last byte")
+        << int(Charset::Utf16Le) << QByteArray() << bytes("a\0\x3d\xd8\x00\xde\x00\xdcz\0\x01")
+        << QByteArray("a\xf0\x9f\x98\x80\xef\xbf\xbdz\xef\xbf\xbd");
+    QTest::newRow("Windows-1252 with NUL and controls")
+        << int(Charset::Windows1252) << QByteArray() << bytes("\x80\0\x1b\t\x81&#")
+        << QByteArray("\xe2\x82\xac\xef\xbf\xbd\xef\xbf\xbd\t\xc2\x81&amp;#");
+}
+
+void TestBookmarkFile::decodingDoesNotDependOnWherePiecesEnd()
+{
+    QFETCH(int, charset);
+    QFETCH(QByteArray, label);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    // Whole, then cut in two at every place, then a byte at a time.
+    for (size_t cut = 0; cut <= all.size() + 1; ++cut) {
+        BookmarkTextDecoder decoder(BookmarkTextDecoder::Charset(charset), label);
+        std::string decoded;
+        if (cut <= all.size()) {
+            decoder.decode(all.substr(0, cut), &decoded);
+            decoder.decode(all.substr(cut), &decoded);
+        } else {
+            for (size_t i = 0; i < all.size(); ++i)
+                decoder.decode(all.substr(i, 1), &decoded);
+        }
+        decoder.finish(&decoded);
+        QCOMPARE(QByteArray::fromStdString(decoded), text);
+    }
+}
+
+void TestBookmarkFile::charactersCutBetweenPiecesOfAFileAreWhole_data()
+{
+    QTest::addColumn<QByteArray>("meta");
+    QTest::addColumn<QByteArray>("character");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("UTF-8, four bytes") << QByteArray() << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("\U0001F600");
+    QTest::newRow("a reference") << QByteArray() << QByteArray("&#x263A;") << QStringLiteral("\u263a");
+    QTest::newRow("a reference to no character") << QByteArray() << QByteArray("&#x110000;")
+                                                 << QString(QChar(0xFFFD));
+    QTest::newRow("Shift_JIS, two bytes") << QByteArray("<meta charset=\"Shift_JIS\">") << QByteArray("\x93\xfa")
+                                          << QStringLiteral("\u65e5");
+    QTest::newRow("UTF-8 that is not so throughout") << QByteArray("<meta charset=\"UTF-8\">\xff")
+                                                     << QByteArray("\xe2\x82\xac") << QStringLiteral("\u20ac");
+}
+
+void TestBookmarkFile::charactersCutBetweenPiecesOfAFileAreWhole()
+{
+    QFETCH(QByteArray, meta);
+    QFETCH(QByteArray, character);
+    QFETCH(QString, title);
+    // The character straddles each piece's end at another place: the k-th
+    // piece ends after its k-th byte. Comments fill up to there.
+    QByteArray html = meta + "<DL><p>\n";
+    QStringList expected;
+    for (qsizetype k = 1; k < character.size(); ++k) {
+        const QByteArray before = "<DT><A HREF=\"http://x/" + QByteArray::number(k) + "\">";
+        const qsizetype start = k * qsizetype(BookmarkPieceSize) - k;
+        const qsizetype fill = start - html.size() - before.size() - 8;
+        QVERIFY(fill >= 0);
+        html += "<!--" + QByteArray(fill, 'f') + "-->\n" + before;
+        QCOMPARE(html.size(), start);
+        html += character + "</A>\n";
+        expected.append(QStringLiteral("\t%1\thttp://x/%2").arg(title).arg(k));
+    }
+    html += "</DL>\n";
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("bookmarks.html"));
+    QVERIFY(writeAll(fileName, html));
+    std::vector<Bookmark> read;
+    QString error;
+    QVERIFY2(ReadBookmarkFile(fileName, &read, &error), qPrintable(error));
+    QCOMPARE(describe(read), expected);
+}
+
+void TestBookmarkFile::deepFoldersKeepTheInnermostThatFit_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("deepest"); // the last link's folders
+    QTest::addColumn<QString>("first");   // the first link's
+
+    // Ten thousand levels, a link on each, the lists never closed.
+    QByteArray deep = "<DL><p>\n";
+    for (int level = 0; level < 10000; ++level)
+        deep += "<DT><H3>F" + QByteArray::number(level) + "</H3>\n<DL><p>\n<DT><A HREF=\"http://x/"
+                + QByteArray::number(level) + "\">L</A>\n";
+    QStringList innermost;
+    for (int level = 9985; level < 10000; ++level)
+        innermost.append(QStringLiteral("F%1").arg(level));
+    QTest::newRow("10,000 levels: the innermost 15 names") << deep << 10000
+                                                            << QStringLiteral("\u2026 / ") + innermost.join(QStringLiteral(" / "))
+                                                            << QStringLiteral("F0");
+    const QString long200 = QString(200, QLatin1Char('n'));
+    QTest::newRow("a name too long alone: cut, the outer ones left out")
+        << "<DL><p><DT><H3>Top</H3><DL><p><DT><H3>" + long200.toLatin1() + "</H3><DL><p><DT><A HREF=\"http://x/\">L</A>"
+               "</DL><DT><A HREF=\"http://y/\">M</A></DL></DL>"
+        << 2 << QStringLiteral("Top") << QStringLiteral("\u2026 / ") + QString(119, QLatin1Char('n')) + QChar(0x2026);
+    QTest::newRow("a cut never splits a surrogate pair")
+        << "<DL><p><DT><H3>" + (QString(118, QLatin1Char('n')) + QStringLiteral("\U0001F600\U0001F600")).toUtf8()
+               + "</H3><DL><p><DT><A HREF=\"http://x/\">L</A></DL></DL>"
+        << 1 << QString(118, QLatin1Char('n')) + QChar(0x2026) << QString(118, QLatin1Char('n')) + QChar(0x2026);
+    QTest::newRow("a path that fits is whole")
+        << QByteArray("<DL><p><DT><H3>A  b</H3><DL><p><DT><H3>C</H3><DL><p><DT><A HREF=\"http://x/\">L</A></DL></DL></DL>")
+        << 1 << QStringLiteral("A b / C") << QStringLiteral("A b / C");
+}
+
+void TestBookmarkFile::deepFoldersKeepTheInnermostThatFit()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(int, count);
+    QFETCH(QString, deepest);
+    QFETCH(QString, first);
+    std::vector<Bookmark> read;
+    QString reason;
+    QVERIFY2(parse(html, &read, &reason), qPrintable(reason));
+    QCOMPARE(int(read.size()), count);
+    QCOMPARE(read.front().folders, first);
+    QCOMPARE(read.back().folders, deepest);
+    for (const Bookmark &bookmark : read)
+        QVERIFY(bookmark.folders.size() <= MaxBookmarkFolderPath + 4);
 }
 
 void TestBookmarkFile::missingOrHostileFileIsNamed()
@@ -287,9 +547,9 @@ void TestBookmarkFile::importEditsAppendInFileOrder()
     QString error;
     QVERIFY2(store.load(&entries, &error), qPrintable(error));
     const QByteArray html = "<DL><p><DT><A HREF=\"http://a/\">\u00e9t\u00e9</A><DT><A HREF=\"http://b/\">b</A></DL>";
-    const BookmarkImport plan =
-        PlanBookmarkImport(entries, ParseBookmarkHtml({html.constData(), size_t(html.size())}),
-                           BookmarkFolders::Dropped);
+    std::vector<Bookmark> bookmarks;
+    QVERIFY2(parse(html, &bookmarks, &error), qPrintable(error));
+    const BookmarkImport plan = PlanBookmarkImport(entries, bookmarks, BookmarkFolders::Dropped);
     const std::vector<LinkEdit> edits = plan.edits(entries);
     QCOMPARE(edits.size(), size_t(2));
     for (size_t i = 0; i < edits.size(); ++i) {
@@ -357,6 +617,46 @@ void TestBookmarkFile::exportIsWhatBrowsersImport()
     QVERIFY(html.contains("    <DT><A HREF=\"http://x/?q=&quot;1&quot;&amp;r=&lt;2&gt;\">"
                           "A &quot;b&quot; &lt;c&gt;</A>\n"));
     QVERIFY(html.endsWith("</DL><p>\n"));
+}
+
+void TestBookmarkFile::importTheFileCouldNotHoldIsRefusedBeforeWriting()
+{
+    // A list 100 bytes short of what the reader takes.
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("VdTolvane.dat"));
+    {
+        QByteArray content = anchor() + "\r\nBig|http://x/";
+        content += QByteArray(qsizetype(MaxLinkFileSize) - content.size() - 102, 'a') + "\r\n";
+        QVERIFY(writeAll(fileName, content));
+    }
+    LinkStore store(fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &before), 0);
+    QCOMPARE(qint64(before.st_size), MaxLinkFileSize - 100);
+
+    const auto import = [&](const QString &url, LinkCommit *result) {
+        const std::vector<Bookmark> bookmarks{{{}, QStringLiteral("One"), url}};
+        const BookmarkImport plan = PlanBookmarkImport(entries, bookmarks, BookmarkFolders::Dropped);
+        return store.commit(plan.edits(entries), entries, result, &error);
+    };
+    LinkCommit result;
+    QVERIFY(!import(QStringLiteral("http://one.example/") + QString(76, QLatin1Char('o')), &result));
+    QCOMPARE(error, QStringLiteral("Could not save the links file \"%1\": it would be 257 MiB, more than the 256 MiB a "
+                                   "links file may have, and could not be read again.")
+                        .arg(fileName));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*tolvane-save*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // Up to the limit itself a save goes in.
+    QVERIFY2(import(QStringLiteral("http://o/") + QString(85, QLatin1Char('o')), &result), qPrintable(error));
+    QCOMPARE(QFileInfo(fileName).size(), MaxLinkFileSize);
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkFile)
