@@ -78,6 +78,11 @@ void BookmarkImportPlanner::add(const Bookmark &bookmark)
     ImportedBookmark link{description, url, {}};
     if (url.isEmpty()) {
         link.reason = QCoreApplication::translate("BookmarkFile", "it has no URL");
+    } else if (url.contains(QChar::ReplacementCharacter)) {
+        // A title with a mark is still the link; an address is not.
+        link.reason = QCoreApplication::translate("BookmarkFile",
+                                                  "its URL holds a character the file did not give whole (shown "
+                                                  "as \"\ufffd\")");
     } else if (!isImportedScheme(url)) {
         link.reason = QCoreApplication::translate("BookmarkFile", "not an http, https, ftp or file link");
     } else if (const int row = m_known->find(url); row >= 0) {

@@ -81,15 +81,15 @@ void TestCliImport::hostileFilesAreReadWhole_data()
     QTest::addColumn<QByteArray>("html");
     QTest::addColumn<QByteArray>("added");
     QTest::addColumn<QByteArray>("summary");
+    // A damaged address is left out and counted; the links after it come in.
     QTest::newRow("a NUL inside an HREF")
         << bytes("<DL><p><DT><A HREF=\"http://a.example/x\0y\">A</A><DT><A HREF=\"http://b.example/\">B</A></DL>")
-        << QByteArray("A|http://a.example/x\xef\xbf\xbdy\r\nB|http://b.example/\r\n")
-        << QByteArray("Added 2, duplicates 0, skipped 0.\n");
+        << QByteArray("B|http://b.example/\r\n") << QByteArray("Added 1, duplicates 0, skipped 1.\n");
     QTest::newRow("windows-1252: 0x81 in a title, links after it")
         << QByteArray("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\n<DL><p>"
                       "<DT><A HREF=\"http://a.example/\">Caf\xe9\x81</A><DT><A HREF=\"http://b.example/\">\x93"
                       "B\x94</A></DL>")
-        << QByteArray("Caf\xc3\xa9\xc2\x81|http://a.example/\r\n\xe2\x80\x9c" "B\xe2\x80\x9d|http://b.example/\r\n")
+        << QByteArray("Caf\xc3\xa9\xef\xbf\xbd|http://a.example/\r\n\xe2\x80\x9c" "B\xe2\x80\x9d|http://b.example/\r\n")
         << QByteArray("Added 2, duplicates 0, skipped 0.\n");
     QTest::newRow("Shift_JIS that is not: U+FFFD, the rest of the file")
         << QByteArray("<meta charset=\"Shift_JIS\">\n<DL><p><DT><A HREF=\"http://a.example/\">\x93\xfa\x81\x20"
@@ -99,7 +99,11 @@ void TestCliImport::hostileFilesAreReadWhole_data()
     QTest::newRow("references to no character in a title and an HREF")
         << QByteArray("<DL><p><DT><A HREF=\"http://a.example/&#0;z\">a&#x110000;b&#xD800;c</A>"
                       "<DT><A HREF=\"http://b.example/\">B</A></DL>")
-        << QByteArray("a\xef\xbf\xbd" "b\xef\xbf\xbd" "c|http://a.example/\xef\xbf\xbdz\r\nB|http://b.example/\r\n")
+        << QByteArray("B|http://b.example/\r\n") << QByteArray("Added 1, duplicates 0, skipped 1.\n");
+    QTest::newRow("references to no character in a title")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a.example/\">a&#x110000;b&#xD800;c&#0;</A>"
+                      "<DT><A HREF=\"http://b.example/\">B</A></DL>")
+        << QByteArray("a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd|http://a.example/\r\nB|http://b.example/\r\n")
         << QByteArray("Added 2, duplicates 0, skipped 0.\n");
     QTest::newRow("UTF-8 declared, a byte that is not")
         << QByteArray("<meta charset=\"UTF-8\"><DL><p><DT><A HREF=\"http://a.example/\">na\xefve</A>"

@@ -240,8 +240,11 @@ void TestCliValues::importTrimsAndRefusesAsAddDoes()
     // A URL with a control character is left out; a title's is only shown,
     // so its link comes in with the replacement mark.
     QCOMPARE(lines[1], QByteArray("add\tC1 \xef\xbf\xbd title\thttps://c1.example/"));
-    QVERIFY2(lines[2].endsWith(UrlRefusal(QStringLiteral("https://ctl.example/\x01x"), LinkEncoding::Utf8).toUtf8()),
-             lines[2]);
+    // The reader marks a raw control byte as U+FFFD; DEL it keeps, and the
+    // refusal of every client names it.
+    QVERIFY2(lines[2].startsWith("skip\tControl\t") && lines[2].contains("did not give whole"), lines[2]);
+    QVERIFY2(lines[3].endsWith(UrlRefusal(QStringLiteral("https://del.example/\x7f"), LinkEncoding::Utf8).toUtf8()),
+             lines[3]);
 
     const CliRun result = run({QStringLiteral("import"), bookmarks});
     QCOMPARE(result.err, QByteArray());
