@@ -16,8 +16,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <vector>
 
 struct ModalSeen
 {
@@ -89,7 +91,13 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_current || !modal->isVisible())
             return;
+        // A dialog closed but not yet gone is still returning from its
+        // exec(): one it was shown over is not back on top until it has.
+        const bool cameBack = std::find(m_seen.begin(), m_seen.end(), modal) != m_seen.end();
+        if (cameBack && m_current && !m_current->isVisible())
+            return;
         m_current = modal;
+        m_seen.emplace_back(modal);
         seen.append(describe(modal));
         if (m_answers.empty()) {
             ++unexpected;
@@ -124,4 +132,5 @@ private:
     QTimer m_timer;
     std::deque<Answer> m_answers;
     QPointer<QWidget> m_current;
+    std::vector<QPointer<QWidget>> m_seen;
 };
