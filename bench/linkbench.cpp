@@ -1,11 +1,14 @@
 // Times showing the links dialog, saving an insert and a delete, and measures
-// the memory the links take, for a small and a big links file. Prints figures
-// beside their goals; the goals are checked here, never by a test.
+// the memory the links take, for a small and a big links file; times the
+// host's start-up beside a bare Qt dialog's (startup.h; --startup prints
+// only that). Prints figures beside their goals; the goals are checked here,
+// never by a test.
 
 #include "linkdialog.h"
 #include "linkfile.h"
 #include "linkfilename.h"
 #include "linkform.h"
+#include "startup.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr int Repeats = 9;
+constexpr int StartupRounds = 21;
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr double ShowGoalMs = 500;
 constexpr double SaveGoalMs = 300;
@@ -524,6 +528,18 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
+
+    // First, while this process is small: each run forks it.
+    std::fprintf(stderr, "measuring the start-up...\n");
+    StartupFigures startup;
+    QString error;
+    if (!MeasureStartup(StartupRounds, &startup, &error))
+        fail(error);
+    if (app.arguments().contains(QLatin1String("--startup"))) {
+        PrintStartup(startup);
+        return 0;
+    }
+
     LinkDialogInitialization();
 
     // First-time costs (style, fonts, resources) belong to no file size.
@@ -541,5 +557,6 @@ int main(int argc, char *argv[])
         rows.push_back(measure(links));
     }
     printTable(rows);
+    PrintStartup(startup);
     return 0;
 }
