@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void expertKindAndState();
     void exactlyOneCommand();
     void twoRunsReadTheFileAfresh();
+    void buttonIconsAreTheStyles_data();
+    void buttonIconsAreTheStyles();
     void unloadAndReload();
     void packagesDialogListsThePackage();
 
@@ -257,6 +260,42 @@ void TestLinksPackage::twoRunsReadTheFileAfresh()
     const QStringList second = runAndReadDialog(command, &shown);
     QVERIFY(shown);
     QCOMPARE(second, QStringList({first[0], QStringLiteral("Edited by hand")}));
+}
+
+void TestLinksPackage::buttonIconsAreTheStyles_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32}) {
+        QTest::addRow("Jump, %d pixels", size) << QStringLiteral("btnJump") << int(QStyle::SP_DialogOkButton) << size;
+        QTest::addRow("Cancel, %d pixels", size)
+            << QStringLiteral("btnCancel") << int(QStyle::SP_DialogCancelButton) << size;
+    }
+}
+
+void TestLinksPackage::buttonIconsAreTheStyles()
+{
+    QFETCH(QString, button);
+    QFETCH(int, standard);
+    QFETCH(int, size);
+    HostWindow window(m_loader);
+    QImage shown;
+    QImage expected;
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
+        const auto *pushButton = modal->findChild<QPushButton *>(button);
+        shown = pushButton->icon().pixmap(size).toImage();
+        expected = pushButton->style()
+                       ->standardIcon(QStyle::StandardPixmap(standard), nullptr, pushButton)
+                       .pixmap(size)
+                       .toImage();
+        modal->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    expertCommands(window).value(0)->trigger();
+    QVERIFY(answers.allAnswered() && answers.seen.size() == 1);
+    QCOMPARE(shown.size(), QSize(size, size));
+    QCOMPARE(shown, expected);
 }
 
 void TestLinksPackage::unloadAndReload()
