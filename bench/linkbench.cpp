@@ -39,7 +39,7 @@
 namespace {
 
 constexpr int Repeats = 9;
-constexpr int StartupRounds = 21;
+constexpr int StartupRounds = 41;
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr double ShowGoalMs = 500;
 constexpr double SaveGoalMs = 300;

@@ -140,9 +140,10 @@ bool MeasureStartup(int rounds, StartupFigures *figures, QString *error)
 
 void PrintStartup(const StartupFigures &figures)
 {
-    const auto ratio = [&](double StartupSample::*field) {
-        return spread(figures.host, field).median / spread(figures.bare, field).median;
-    };
+    const Spread bare = spread(figures.bare, &StartupSample::ms);
+    const Spread host = spread(figures.host, &StartupSample::ms);
+    const double cpuRatio =
+        spread(figures.host, &StartupSample::cpuMs).median / spread(figures.bare, &StartupSample::cpuMs).median;
     std::printf("\nStart-up with 6 links: process start until the dialog's first paint (ms), %zu runs each, "
                 "alternating\n",
                 figures.host.size());
@@ -150,10 +151,10 @@ void PrintStartup(const StartupFigures &figures)
                 "slowest");
     printRow("bare Qt dialog", figures.bare);
     printRow("host, links dialog", figures.host);
-    const double wallRatio = ratio(&StartupSample::ms);
-    std::printf("%-20s %8.2f %26.2f   goal <= %.2f (medians): %s\n", "host / bare", wallRatio,
-                ratio(&StartupSample::cpuMs), GoalRatio, wallRatio <= GoalRatio ? "ok" : "MISS");
+    const double ratio = host.median / bare.median;
+    std::printf("%-20s %8.2f %8.2f %17.2f   goal <= %.2f (medians): %s\n", "host / bare", ratio,
+                host.fastest / bare.fastest, cpuRatio, GoalRatio, ratio <= GoalRatio ? "ok" : "MISS");
     std::printf("The bare dialog lists the six default links' descriptions above OK and Cancel; the host runs\n"
                 "--execute VandrellTolvane.Expert from a copy beside its own links file. CPU: the time the\n"
-                "process used, which other work on the machine disturbs less than the elapsed time.\n");
+                "process used. On a busy machine the fastest runs and the CPU time say more than the medians.\n");
 }
