@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -45,9 +46,10 @@ QStringList defaultDescriptions()
     return descriptions;
 }
 
-// Starts the program with firstpaint preloaded and notes what it reports:
+// Starts the program with firstpaint preloaded and returns what it reports:
 // the clock at its dialog's first paint and the CPU time used until then.
-bool runToFirstPaint(const QString &program, const QStringList &arguments, StartupSample *sample, QString *error)
+// Nothing, with the reason, when it showed no dialog.
+std::optional<StartupSample> runToFirstPaint(const QString &program, const QStringList &arguments, QString *error)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -65,10 +67,9 @@ bool runToFirstPaint(const QString &program, const QStringList &arguments, Start
         || process.exitCode() != 0) {
         *error = QStringLiteral("%1 showed no dialog: %2")
                      .arg(program, QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
-        return false;
+        return std::nullopt;
     }
-    *sample = {double(paintedNs - startNs) / 1e6, double(cpuNs) / 1e6};
-    return true;
+    return StartupSample{double(paintedNs - startNs) / 1e6, double(cpuNs) / 1e6};
 }
 
 struct Spread
@@ -115,9 +116,8 @@ bool MeasureStartup(int rounds, StartupFigures *figures, QString *error)
     };
     // Once each to warm the caches; the host's first run writes its six
     // default links.
-    StartupSample sample;
     for (const Contender &c : contenders) {
-        if (!runToFirstPaint(c.program, c.arguments, &sample, error))
+        if (!runToFirstPaint(c.program, c.arguments, error))
             return false;
     }
     QFile links(dir.filePath(QStringLiteral("VdTolvane.dat")));
@@ -130,9 +130,10 @@ bool MeasureStartup(int rounds, StartupFigures *figures, QString *error)
         // the caches as the other left them.
         for (int turn = 0; turn < 2; ++turn) {
             const Contender &c = contenders[(i + turn) % 2];
-            if (!runToFirstPaint(c.program, c.arguments, &sample, error))
+            const std::optional<StartupSample> sample = runToFirstPaint(c.program, c.arguments, error);
+            if (!sample)
                 return false;
-            c.samples->push_back(sample);
+            c.samples->push_back(*sample);
         }
     }
     return true;
