@@ -1,11 +1,14 @@
 // Times showing the links dialog, saving an insert and a delete, and measures
-// the memory the links take, for a small and a big links file. Prints figures
-// beside their goals; the goals are checked here, never by a test.
+// the memory the links take, for a small and a big links file; times the
+// host's start-up beside a bare Qt dialog's (startup.h; --startup prints
+// only that). Prints figures beside their goals; the goals are checked here,
+// never by a test.
 
 #include "linkdialog.h"
 #include "linkfile.h"
 #include "linkfilename.h"
 #include "linkform.h"
+#include "startup.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr int Repeats = 9;
+constexpr int StartupRounds = 41;
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr double ShowGoalMs = 500;
 constexpr double SaveGoalMs = 300;
@@ -156,21 +160,27 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
     }
 
-    void expect(QStringList texts, bool confirm)
-    {
-        m_texts = std::move(texts);
-        m_confirm = confirm;
-        m_unexpected.clear();
-        m_lastAnswerNs = 0;
-        m_timer.start();
-    }
+    // What the next key opens: prompts, answered with these texts in turn;
+    // one question, answered OK; or nothing at all.
+    void expectPrompts(QStringList texts) { start(std::move(texts), 0); }
+    void expectQuestion() { start({}, 1); }
+    void expectNothing() { start({}, 0); }
     void stop() { m_timer.stop(); }
 
-    bool allAnswered() const { return m_texts.isEmpty() && !m_confirm && m_unexpected.isEmpty(); }
+    bool allAnswered() const { return m_texts.isEmpty() && m_questions == 0 && m_unexpected.isEmpty(); }
     const QString &unexpected() const { return m_unexpected; }
     qint64 lastAnswerNs() const { return m_lastAnswerNs; }
 
 private:
+    void start(QStringList texts, int questions)
+    {
+        m_texts = std::move(texts);
+        m_questions = questions;
+        m_unexpected.clear();
+        m_lastAnswerNs = 0;
+        m_timer.start();
+    }
+
     void poll()
     {
         // The form itself is modal too: only prompts are answered.
@@ -190,12 +200,12 @@ private:
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             m_answered = box;
             QAbstractButton *ok = box->button(QMessageBox::Ok);
-            if (!m_confirm || !ok || !box->button(QMessageBox::Cancel)) {
+            if (m_questions == 0 || !ok || !box->button(QMessageBox::Cancel)) {
                 m_unexpected = QStringLiteral("a message: ") + box->text();
                 box->reject();
                 return;
             }
-            m_confirm = false;
+            --m_questions;
             m_lastAnswerNs = m_clock.nsecsElapsed();
             ok->click();
         }
@@ -204,7 +214,7 @@ private:
     const QElapsedTimer &m_clock;
     QTimer m_timer;
     QStringList m_texts;
-    bool m_confirm = false;
+    int m_questions = 0;
     QString m_unexpected;
     QPointer<QWidget> m_answered;
     qint64 m_lastAnswerNs = 0;
@@ -244,16 +254,17 @@ Shown showForm()
 struct Edit
 {
     double savedMs = 0;       // key press until it returns, save included
-    double afterAnswerMs = 0; // from the last answer: the edit and the save
+    double afterAnswerMs = 0; // from the last answer (or the key press): the edit and the save
     double repaintMs = 0;     // then until the list has painted again
 };
 
-Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key, QStringList texts, bool confirm)
+// Presses the key on the list, the answerer told what it opens.
+Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     Edit e;
-    answerer.expect(std::move(texts), confirm);
     clock.start();
-    QTest::keyClick(s.list, key);
+    QTest::keyClick(s.list, key, modifiers);
     const qint64 returnedNs = clock.nsecsElapsed();
     answerer.stop();
     // The list may have painted behind the prompts; only a later paint counts.
@@ -266,21 +277,15 @@ Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key, Q
     return e;
 }
 
-// A key with modifiers, for the keys that act at once (no prompt).
-Edit pressKeys(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key, Qt::KeyboardModifiers modifiers)
+Edit medianOf(const std::vector<Edit> &edits)
 {
-    Edit e;
-    answerer.expect({}, false);
-    clock.start();
-    QTest::keyClick(s.list, key, modifiers);
-    const qint64 returnedNs = clock.nsecsElapsed();
-    answerer.stop();
-    s.watch->painted = false;
-    e.savedMs = double(returnedNs) / 1e6;
-    if (!answerer.allAnswered())
-        fail(QStringLiteral("key %1: %2").arg(int(key)).arg(answerer.unexpected()));
-    e.repaintMs = waitForPaint(*s.watch) ? msSince(clock, returnedNs) : std::nan("");
-    return e;
+    std::vector<double> saved, afterAnswer, repaint;
+    for (const Edit &e : edits) {
+        saved.push_back(e.savedMs);
+        afterAnswer.push_back(e.afterAnswerMs);
+        repaint.push_back(e.repaintMs);
+    }
+    return {median(saved), median(afterAnswer), median(repaint)};
 }
 
 // One keystroke typed into the list, until the list has painted again.
@@ -312,16 +317,154 @@ double shellMs(const QString &script, const QStringList &args)
     return msSince(clock);
 }
 
+struct Showing
+{
+    double constructMs = 0, showMs = 0;
+    Memory grew; // the first showing's
+};
+
+struct Keystrokes
+{
+    double medianMs = 0, slowestMs = 0; // repaint included
+};
+
+struct Floors
+{
+    double catMs = 0, cpMs = 0;
+};
+
 struct Row
 {
     int links = 0;
     qint64 fileBytes = 0;
-    double constructMs = 0, showMs = 0;
+    Showing showing;
     Edit insert, remove, undo;
-    double keystrokeMs = 0, keystrokeWorstMs = 0; // filter: median and slowest keystroke, repaint included
-    Memory grew;
-    double catMs = 0, cpMs = 0;
+    Keystrokes filter;
+    Floors floors;
 };
+
+// The memory of the first showing, against a trimmed heap, then the time to
+// construct and to show, over Repeats showings.
+Showing timeShowing(int links, qint64 fileBytes)
+{
+    Showing result;
+    malloc_trim(0);
+    const Memory before = memoryNow();
+    std::vector<double> construct, show;
+    {
+        Shown s = showForm();
+        const Memory after = memoryNow();
+        result.grew = {after.heap - before.heap, after.rss - before.rss};
+        construct.push_back(s.constructMs);
+        show.push_back(s.totalMs);
+        if (s.form->linkCount() != links || QFileInfo(LinkFileName).size() != fileBytes)
+            fail(QStringLiteral("loading did not keep the file as written (%1 links)").arg(s.form->linkCount()));
+    }
+    for (int i = 1; i < Repeats; ++i) {
+        Shown s = showForm();
+        construct.push_back(s.constructMs);
+        show.push_back(s.totalMs);
+    }
+    result.constructMs = median(construct);
+    result.showMs = median(show);
+    return result;
+}
+
+// Insert below a middle row, then delete that new row, so every round
+// starts from the same file.
+void timeInsertAndDelete(int links, qint64 fileBytes, Edit *insert, Edit *remove)
+{
+    Shown s = showForm();
+    QElapsedTimer clock;
+    Answerer answerer(clock);
+    std::vector<Edit> inserts, removes;
+    const int mid = links / 2;
+    const QString description = QStringLiteral("Benchmark link about Delphi components");
+    for (int i = 0; i < Repeats; ++i) {
+        selectRow(s, mid);
+        answerer.expectPrompts({QStringLiteral("http://www.example.com/bench/inserted.html"), description});
+        inserts.push_back(pressKey(s, answerer, clock, Qt::Key_Insert));
+        if (s.form->linkCount() != links + 1 || linesInFile(LinkFileName) != links + 1)
+            fail(QStringLiteral("Insert did not save one more line"));
+        if (s.list->model()->index(mid + 1, 0).data().toString() != description)
+            fail(QStringLiteral("Insert did not put the link below the selection"));
+
+        selectRow(s, mid + 1);
+        answerer.expectQuestion();
+        removes.push_back(pressKey(s, answerer, clock, Qt::Key_Delete));
+        if (s.form->linkCount() != links || linesInFile(LinkFileName) != links
+            || QFileInfo(LinkFileName).size() != fileBytes)
+            fail(QStringLiteral("Delete did not save one line less"));
+    }
+    *insert = medianOf(inserts);
+    *remove = medianOf(removes);
+}
+
+// Delete a middle row, then undo it: the undo is saved like any edit and
+// must give back the file as it was.
+Edit timeUndo(int links, qint64 fileBytes)
+{
+    Shown s = showForm();
+    QElapsedTimer clock;
+    Answerer answerer(clock);
+    std::vector<Edit> undos;
+    for (int i = 0; i < Repeats; ++i) {
+        selectRow(s, links / 2);
+        answerer.expectQuestion();
+        pressKey(s, answerer, clock, Qt::Key_Delete);
+        if (linesInFile(LinkFileName) != links - 1)
+            fail(QStringLiteral("Delete did not save one line less"));
+        answerer.expectNothing();
+        undos.push_back(pressKey(s, answerer, clock, Qt::Key_Z, Qt::ControlModifier));
+        if (s.form->linkCount() != links || QFileInfo(LinkFileName).size() != fileBytes)
+            fail(QStringLiteral("Undo did not give back the deleted line"));
+    }
+    return medianOf(undos);
+}
+
+// Filter keystrokes, each timed from the key press to the list painted
+// again: a letter every row has, narrowing words, one with no match at all
+// (every byte searched), and Backspace widening again.
+Keystrokes timeFilter(int links)
+{
+    Shown s = showForm();
+    QElapsedTimer clock;
+    std::vector<double> keystrokes;
+    const QString typed = QStringLiteral("about delphi");
+    for (int i = 0; i < Repeats; ++i) {
+        for (const QChar c : typed)
+            keystrokes.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
+        const qsizetype matches = s.list->model()->rowCount();
+        if (matches == 0 || matches >= links)
+            fail(QStringLiteral("the filter showed %1 of %2 links").arg(matches).arg(links));
+        for (qsizetype k = 0; k < typed.size(); ++k)
+            keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+        for (const QChar c : QStringLiteral("zq"))
+            keystrokes.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
+        if (s.list->model()->rowCount() != 0)
+            fail(QStringLiteral("the filter \"zq\" showed links"));
+        keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+        keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+        if (s.list->model()->rowCount() != links)
+            fail(QStringLiteral("an empty filter did not show every link"));
+    }
+    return {median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end())};
+}
+
+// The file system's own speed on the same file, for scale.
+Floors timeCatAndCp(const QTemporaryDir &dir, qint64 fileBytes)
+{
+    const QString copy = dir.filePath(QStringLiteral("copy.dat"));
+    std::vector<double> cat, cp;
+    for (int i = 0; i < Repeats; ++i) {
+        cat.push_back(shellMs(QStringLiteral("cat \"$1\" > /dev/null"), {LinkFileName}));
+        QFile::remove(copy);
+        cp.push_back(shellMs(QStringLiteral("cp \"$1\" \"$2\""), {LinkFileName, copy}));
+        if (QFileInfo(copy).size() != fileBytes)
+            fail(QStringLiteral("cp made a file of another size"));
+    }
+    return {median(cat), median(cp)};
+}
 
 Row measure(int links)
 {
@@ -332,144 +475,34 @@ Row measure(int links)
     Row r;
     r.links = links;
     r.fileBytes = writeLinksFile(LinkFileName, links);
-
-    // Memory: the first showing, against a trimmed heap.
-    malloc_trim(0);
-    const Memory before = memoryNow();
-    std::vector<double> construct, show;
-    {
-        Shown s = showForm();
-        const Memory after = memoryNow();
-        r.grew = {after.heap - before.heap, after.rss - before.rss};
-        construct.push_back(s.constructMs);
-        show.push_back(s.totalMs);
-        if (s.form->linkCount() != links || QFileInfo(LinkFileName).size() != r.fileBytes)
-            fail(QStringLiteral("loading did not keep the file as written (%1 links)").arg(s.form->linkCount()));
-    }
-    for (int i = 1; i < Repeats; ++i) {
-        Shown s = showForm();
-        construct.push_back(s.constructMs);
-        show.push_back(s.totalMs);
-    }
-    r.constructMs = median(construct);
-    r.showMs = median(show);
-
-    // Insert below a middle row, then delete that new row, so every round
-    // starts from the same file.
-    {
-        Shown s = showForm();
-        QElapsedTimer clock;
-        Answerer answerer(clock);
-        std::vector<Edit> inserts, removes;
-        const int mid = links / 2;
-        const QString description = QStringLiteral("Benchmark link about Delphi components");
-        for (int i = 0; i < Repeats; ++i) {
-            selectRow(s, mid);
-            inserts.push_back(pressKey(s, answerer, clock, Qt::Key_Insert,
-                                       {QStringLiteral("http://www.example.com/bench/inserted.html"), description},
-                                       false));
-            if (s.form->linkCount() != links + 1 || linesInFile(LinkFileName) != links + 1)
-                fail(QStringLiteral("Insert did not save one more line"));
-            if (s.list->model()->index(mid + 1, 0).data().toString() != description)
-                fail(QStringLiteral("Insert did not put the link below the selection"));
-
-            selectRow(s, mid + 1);
-            removes.push_back(pressKey(s, answerer, clock, Qt::Key_Delete, {}, true));
-            if (s.form->linkCount() != links || linesInFile(LinkFileName) != links
-                || QFileInfo(LinkFileName).size() != r.fileBytes)
-                fail(QStringLiteral("Delete did not save one line less"));
-        }
-        auto medianEdit = [](const std::vector<Edit> &edits) {
-            std::vector<double> saved, after, repaint;
-            for (const Edit &e : edits) {
-                saved.push_back(e.savedMs);
-                after.push_back(e.afterAnswerMs);
-                repaint.push_back(e.repaintMs);
-            }
-            return Edit{median(saved), median(after), median(repaint)};
-        };
-        r.insert = medianEdit(inserts);
-        r.remove = medianEdit(removes);
-    }
-
-    // Delete a middle row, then undo it: the undo is saved like any edit and
-    // must give back the file as it was.
-    {
-        Shown s = showForm();
-        QElapsedTimer clock;
-        Answerer answerer(clock);
-        std::vector<Edit> undos;
-        const int mid = links / 2;
-        for (int i = 0; i < Repeats; ++i) {
-            selectRow(s, mid);
-            pressKey(s, answerer, clock, Qt::Key_Delete, {}, true);
-            if (linesInFile(LinkFileName) != links - 1)
-                fail(QStringLiteral("Delete did not save one line less"));
-            undos.push_back(pressKeys(s, answerer, clock, Qt::Key_Z, Qt::ControlModifier));
-            if (s.form->linkCount() != links || QFileInfo(LinkFileName).size() != r.fileBytes)
-                fail(QStringLiteral("Undo did not give back the deleted line"));
-        }
-        std::vector<double> saved, repaint;
-        for (const Edit &e : undos) {
-            saved.push_back(e.savedMs);
-            repaint.push_back(e.repaintMs);
-        }
-        r.undo = {median(saved), median(saved), median(repaint)};
-    }
-
-    // Filter keystrokes, each timed from the key press to the list painted
-    // again: a letter every row has, narrowing words, one with no match at
-    // all (every byte searched), and Backspace widening again.
-    {
-        Shown s = showForm();
-        QElapsedTimer clock;
-        Answerer answerer(clock);
-        std::vector<double> keystrokes;
-        const QString typed = QStringLiteral("about delphi");
-        for (int i = 0; i < Repeats; ++i) {
-            for (const QChar c : typed)
-                keystrokes.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
-            const qsizetype matches = s.list->model()->rowCount();
-            if (matches == 0 || matches >= links)
-                fail(QStringLiteral("the filter showed %1 of %2 links").arg(matches).arg(links));
-            for (qsizetype k = 0; k < typed.size(); ++k)
-                keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
-            for (const QChar c : QStringLiteral("zq"))
-                keystrokes.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
-            if (s.list->model()->rowCount() != 0)
-                fail(QStringLiteral("the filter \"zq\" showed links"));
-            keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
-            keystrokes.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
-            if (s.list->model()->rowCount() != links)
-                fail(QStringLiteral("an empty filter did not show every link"));
-        }
-        r.keystrokeMs = median(keystrokes);
-        r.keystrokeWorstMs = *std::max_element(keystrokes.begin(), keystrokes.end());
-    }
-
-    // The file system's own speed on the same file, for scale.
-    const QString copy = dir.filePath(QStringLiteral("copy.dat"));
-    std::vector<double> cat, cp;
-    for (int i = 0; i < Repeats; ++i) {
-        cat.push_back(shellMs(QStringLiteral("cat \"$1\" > /dev/null"), {LinkFileName}));
-        QFile::remove(copy);
-        cp.push_back(shellMs(QStringLiteral("cp \"$1\" \"$2\""), {LinkFileName, copy}));
-        if (QFileInfo(copy).size() != r.fileBytes)
-            fail(QStringLiteral("cp made a file of another size"));
-    }
-    r.catMs = median(cat);
-    r.cpMs = median(cp);
+    r.showing = timeShowing(links, r.fileBytes);
+    timeInsertAndDelete(links, r.fileBytes, &r.insert, &r.remove);
+    r.undo = timeUndo(links, r.fileBytes);
+    r.filter = timeFilter(links);
+    r.floors = timeCatAndCp(dir, r.fileBytes);
     LinkFileName.clear();
     return r;
 }
 
-QByteArray judged(double value, double goal, bool applies = true)
+QByteArray judged(double value, double goal)
 {
-    const char *verdict = !applies ? "n/a" : value <= goal ? "ok" : "MISS";
-    return QByteArray::number(value, 'f', 1) + ' ' + verdict;
+    return QByteArray::number(value, 'f', 1) + (value <= goal ? " ok" : " MISS");
 }
 
-void printTable(const std::vector<Row> &rows)
+QByteArray unjudged(double value)
+{
+    return QByteArray::number(value, 'f', 1) + " n/a";
+}
+
+// Below MemoryGoalMinFile the widgets' fixed cost swamps the links.
+QByteArray judgedMemory(double bytes, qint64 fileBytes)
+{
+    const double ratio = bytes / double(fileBytes);
+    return fileBytes >= MemoryGoalMinFile ? judged(ratio, MemoryGoalRatio) : unjudged(ratio);
+}
+
+// Each figure beside its goal.
+void printGoals(const std::vector<Row> &rows)
 {
     std::printf("\n%-9s %8s %11s %11s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "N", "file MB", "show ms",
                 "filter ms", "insert ms", "delete ms", "undo ms", "heap MB", "RSS MB", "heap/file", "RSS/file", "cat ms",
@@ -478,29 +511,39 @@ void printTable(const std::vector<Row> &rows)
     std::printf("%-9s %8s %11s %11s %11s %11s %11s %8s %8s %10s %10s %8s %8s\n", "goal", "", "< 500", "<= 50", "< 300",
                 "< 300", "< 300", "", "", memoryGoal.constData(), memoryGoal.constData(), "", "");
     for (const Row &r : rows) {
-        const bool bigEnough = r.fileBytes >= MemoryGoalMinFile;
+        const Memory &grew = r.showing.grew;
         std::printf("%-9d %8.1f %11s %11s %11s %11s %11s %8.1f %8.1f %10s %10s %8.1f %8.1f\n", r.links,
-                    r.fileBytes / MiB, judged(r.showMs, ShowGoalMs).constData(),
-                    judged(r.keystrokeWorstMs, KeystrokeGoalMs).constData(),
+                    r.fileBytes / MiB, judged(r.showing.showMs, ShowGoalMs).constData(),
+                    judged(r.filter.slowestMs, KeystrokeGoalMs).constData(),
                     judged(r.insert.savedMs, SaveGoalMs).constData(), judged(r.remove.savedMs, SaveGoalMs).constData(),
-                    judged(r.undo.savedMs, SaveGoalMs).constData(), r.grew.heap / MiB, r.grew.rss / MiB,
-                    judged(r.grew.heap / r.fileBytes, MemoryGoalRatio, bigEnough).constData(),
-                    judged(r.grew.rss / r.fileBytes, MemoryGoalRatio, bigEnough).constData(), r.catMs, r.cpMs);
+                    judged(r.undo.savedMs, SaveGoalMs).constData(), grew.heap / MiB, grew.rss / MiB,
+                    judgedMemory(grew.heap, r.fileBytes).constData(), judgedMemory(grew.rss, r.fileBytes).constData(),
+                    r.floors.catMs, r.floors.cpMs);
     }
+}
 
+void printBreakdown(const std::vector<Row> &rows)
+{
     std::printf("\nWhere the time goes (ms, medians):\n");
     std::printf("%-9s %10s %12s | %10s %12s %10s | %10s %12s %10s\n", "N", "construct", "show+paint", "insert",
                 "edit+save", "repaint", "delete", "edit+save", "repaint");
     for (const Row &r : rows)
-        std::printf("%-9d %10.1f %12.1f | %10.1f %12.1f %10.1f | %10.1f %12.1f %10.1f\n", r.links, r.constructMs,
-                    r.showMs - r.constructMs, r.insert.savedMs, r.insert.afterAnswerMs, r.insert.repaintMs,
-                    r.remove.savedMs, r.remove.afterAnswerMs, r.remove.repaintMs);
+        std::printf("%-9d %10.1f %12.1f | %10.1f %12.1f %10.1f | %10.1f %12.1f %10.1f\n", r.links,
+                    r.showing.constructMs, r.showing.showMs - r.showing.constructMs, r.insert.savedMs,
+                    r.insert.afterAnswerMs, r.insert.repaintMs, r.remove.savedMs, r.remove.afterAnswerMs,
+                    r.remove.repaintMs);
     std::printf("\nFilter keystrokes (ms, key press until the list has painted again): median, slowest\n");
     for (const Row &r : rows)
-        std::printf("%-9d %10.1f %10.1f\n", r.links, r.keystrokeMs, r.keystrokeWorstMs);
+        std::printf("%-9d %10.1f %10.1f\n", r.links, r.filter.medianMs, r.filter.slowestMs);
     std::printf("\nUndo of a delete (ms): key press until saved, then repaint\n");
     for (const Row &r : rows)
         std::printf("%-9d %10.1f %10.1f\n", r.links, r.undo.savedMs, r.undo.repaintMs);
+}
+
+void printTable(const std::vector<Row> &rows)
+{
+    printGoals(rows);
+    printBreakdown(rows);
     std::printf("\nshow: construction (reads the file) to the list's first paint. filter: the slowest keystroke\n"
                 "of typing \"about delphi\", erasing it, typing \"zq\" (no match) and erasing it, repaint included\n"
                 "(a big list is laid out in batches: the first rows paint, the rest follow in the background).\n"
@@ -524,6 +567,18 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
+
+    // First, while this process is small: each run forks it.
+    std::fprintf(stderr, "measuring the start-up...\n");
+    StartupFigures startup;
+    QString error;
+    if (!MeasureStartup(StartupRounds, &startup, &error))
+        fail(error);
+    if (app.arguments().contains(QLatin1String("--startup"))) {
+        PrintStartup(startup);
+        return 0;
+    }
+
     LinkDialogInitialization();
 
     // First-time costs (style, fonts, resources) belong to no file size.
@@ -541,5 +596,6 @@ int main(int argc, char *argv[])
         rows.push_back(measure(links));
     }
     printTable(rows);
+    PrintStartup(startup);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -116,18 +117,17 @@ QString knownIds()
     return ids.isEmpty() ? QStringLiteral("none") : ids.join(QLatin1String(", "));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+struct Options
 {
-    if (!needsNoDisplay(argc, argv) && !displayAvailable()) {
-        reportNoDisplay("none is set (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)");
-        return 1;
-    }
-    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tolvane-host"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    // Named with --package; without any, the packages folder's load.
+    QStringList packages;
+    bool list = false;
+    std::optional<QString> execute;
+};
 
+// Exits, as QCommandLineParser does, for --help, --version and bad options.
+Options parseOptions(const QCoreApplication &app)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Loads design-time packages and runs their experts."));
     parser.addHelpOption();
@@ -143,59 +143,91 @@ int main(int argc, char *argv[])
     const QCommandLineOption listOption(QStringLiteral("list"),
                                         QStringLiteral("Print the loaded packages and experts, then exit."));
     parser.addOptions({packageOption, executeOption, listOption});
-    parser.process(*app);
-    if (parser.isSet(listOption) && parser.isSet(executeOption)) {
+    parser.process(app);
+    Options options;
+    options.packages = parser.values(packageOption);
+    options.list = parser.isSet(listOption);
+    if (parser.isSet(executeOption))
+        options.execute = parser.value(executeOption);
+    return options;
+}
+
+// Loads every package, reporting each one that fails. The exit status a
+// listing or a run ends with: 1 when a package named on the command line
+// failed, else 0.
+int loadPackages(PackageLoader *loader, const Options &options, QStringList *messages)
+{
+    const bool named = !options.packages.isEmpty();
+    const QStringList files = named ? options.packages : packagesBesideExecutable(messages);
+    bool namedFailed = false;
+    for (const QString &file : files) {
+        QString error;
+        if (!loader->load(file, &error, messages)) {
+            messages->append(error);
+            namedFailed = named;
+        }
+    }
+    for (const QString &message : std::as_const(*messages))
+        report(message);
+    return namedFailed ? 1 : 0;
+}
+
+int printListing(const PackageLoader &loader, int loadStatus)
+{
+    std::fputs(qPrintable(ListPackages(loader.packages())), stdout);
+    std::fputs(qPrintable(ListExperts(ExpertRegistry::experts())), stdout);
+    return loadStatus;
+}
+
+int executeOnce(const QCoreApplication &app, const QString &id, int loadStatus)
+{
+    TIExpert *expert = ExpertRegistry::find(id.toUtf8());
+    if (!expert) {
+        report(QStringLiteral("no expert with the ID \"%1\"; the registered IDs are: %2").arg(id, knownIds()));
+        return 2;
+    }
+    if (!qobject_cast<const QApplication *>(&app)) {
+        report(QStringLiteral("the expert \"%1\" needs a display to run; none is set (DISPLAY, "
+                              "WAYLAND_DISPLAY or QT_QPA_PLATFORM)")
+                   .arg(id));
+        return 1;
+    }
+    // Run from a terminal or a script: the failure goes to stderr and the
+    // exit status, not into a message box that someone must close.
+    QString error;
+    if (!ExecuteExpert(expert, &error)) {
+        report(error);
+        return 1;
+    }
+    return loadStatus;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!needsNoDisplay(argc, argv) && !displayAvailable()) {
+        reportNoDisplay("none is set (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)");
+        return 1;
+    }
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tolvane-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    const Options options = parseOptions(*app);
+    if (options.list && options.execute) {
         report(QStringLiteral("--list and --execute cannot be used together"));
         return 2;
     }
 
-    QStringList messages;
-    const bool named = parser.isSet(packageOption);
-    const QStringList files = named ? parser.values(packageOption) : packagesBesideExecutable(&messages);
-
     // Declared after the application and before any window: packages unload
     // while Qt is still up, and after everything that uses their experts.
     PackageLoader loader;
-    bool namedFailed = false;
-    for (const QString &file : files) {
-        QString error;
-        if (!loader.load(file, &error, &messages)) {
-            messages.append(error);
-            namedFailed = named;
-        }
-    }
-    for (const QString &message : std::as_const(messages))
-        report(message);
-    const int loadStatus = namedFailed ? 1 : 0;
-
-    if (parser.isSet(listOption)) {
-        std::fputs(qPrintable(ListPackages(loader.packages())), stdout);
-        std::fputs(qPrintable(ListExperts(ExpertRegistry::experts())), stdout);
-        return loadStatus;
-    }
-
-    if (parser.isSet(executeOption)) {
-        const QString id = parser.value(executeOption);
-        TIExpert *expert = ExpertRegistry::find(id.toUtf8());
-        if (!expert) {
-            report(QStringLiteral("no expert with the ID \"%1\"; the registered IDs are: %2").arg(id, knownIds()));
-            return 2;
-        }
-        if (!qobject_cast<QApplication *>(app.get())) {
-            report(QStringLiteral("the expert \"%1\" needs a display to run; none is set (DISPLAY, "
-                                  "WAYLAND_DISPLAY or QT_QPA_PLATFORM)")
-                       .arg(id));
-            return 1;
-        }
-        // Run from a terminal or a script: the failure goes to stderr and the
-        // exit status, not into a message box that someone must close.
-        QString error;
-        if (!ExecuteExpert(expert, &error)) {
-            report(error);
-            return 1;
-        }
-        return loadStatus;
-    }
+    QStringList messages;
+    const int loadStatus = loadPackages(&loader, options, &messages);
+    if (options.list)
+        return printListing(loader, loadStatus);
+    if (options.execute)
+        return executeOnce(*app, *options.execute, loadStatus);
 
     HostWindow window(loader);
     window.show();

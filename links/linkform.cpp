@@ -1,5 +1,6 @@
 #include "linkform.h"
 
+#include "dialogbuttonicon.h"
 #include "droppedlink.h"
 #include "linkactions.h"
 #include "linkbookmarks.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +32,19 @@
 #include <QStyle>
 
 #include <utility>
+
+namespace {
+
+// Read as the BMP it is: a reader left to find the format out loads every
+// image format plugin first, to ask each.
+QPixmap portrait()
+{
+    QImageReader reader(QStringLiteral(":/links/portrait.bmp"), "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
 
 TLinkForm::TLinkForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -43,8 +58,9 @@ TLinkForm::TLinkForm(QWidget *parent)
     setFixedSize(size());
     // The hint's lines end in CR LF; uic turns them into bare LFs.
     ui->lbLinks->setToolTip(ui->lbLinks->toolTip().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-    ui->btnJump->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ui->btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->Image1->setPixmap(portrait());
+    ui->btnJump->setIcon(DialogButtonIcon(ui->btnJump, QStyle::SP_DialogOkButton));
+    ui->btnCancel->setIcon(DialogButtonIcon(ui->btnCancel, QStyle::SP_DialogCancelButton));
 
     auto *delegate = new OwnerDrawDelegate(ui->lbLinks->font(), this);
     ui->lbLinks->setItemDelegate(delegate);

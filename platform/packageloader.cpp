@@ -60,6 +60,46 @@ QString checkTable(const TPackageInfoTable *table)
     return {};
 }
 
+// The dynamic loader trusts the file: a truncated one kills the host. Empty
+// when the file is whole, or not ELF at all, which the loader then refuses.
+QString elfDamage(const QString &fileName)
+{
+    bool isElf = false;
+    QString damage;
+    if (CheckElfFile(fileName, &isElf, &damage))
+        return {};
+    return isElf ? QStringLiteral("damaged package: %1").arg(damage) : damage;
+}
+
+// The three exports of a package's frame, or the reason the library is not
+// a package.
+QString resolveExports(QLibrary &library, GetPackageInfoTableProc *getTable, PackageProc *initialize,
+                       PackageProc *finalize)
+{
+    *getTable = reinterpret_cast<GetPackageInfoTableProc>(library.resolve("GetPackageInfoTable"));
+    *initialize = reinterpret_cast<PackageProc>(library.resolve("Initialize"));
+    *finalize = reinterpret_cast<PackageProc>(library.resolve("Finalize"));
+    QStringList missing;
+    if (!*getTable)
+        missing.append(QStringLiteral("GetPackageInfoTable"));
+    if (!*initialize)
+        missing.append(QStringLiteral("Initialize"));
+    if (!*finalize)
+        missing.append(QStringLiteral("Finalize"));
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("not a package: it does not export %1").arg(missing.join(QLatin1String(", ")));
+}
+
+// What the host shows of a table checkTable() accepted.
+void describeTable(const TPackageInfoTable &table, PackageInfo *info)
+{
+    info->designOnly = true;
+    info->requiredRuntime = QString::fromUtf8(table.RequiredRuntime);
+    for (int i = 0; i < table.UnitCount; ++i)
+        info->units.append(QString::fromUtf8(table.Units[i].Name));
+}
+
 } // namespace
 
 bool ReadPackageMetadata(const QString &fileName, PackageInfo *info, QString *error)
@@ -81,6 +121,7 @@ struct PackageLoader::Package
     PackageInfo info;
     QLibrary library;
     const TPackageInfoTable *table = nullptr;
+    PackageProc initialize = nullptr;
     PackageProc finalize = nullptr;
 };
 
@@ -93,74 +134,73 @@ PackageLoader::~PackageLoader()
 
 bool PackageLoader::load(const QString &fileName, QString *error, QStringList *notes)
 {
-    const auto fail = [&](const QString &reason) {
+    auto package = std::make_unique<Package>();
+    package->info.fileName = packageKey(fileName);
+    QString reason;
+    if (!mayOpen(fileName, package->info.fileName, &reason) || !open(package.get(), &reason)
+        || !initialize(package.get(), &reason) || !registerUnits(std::move(package), fileName, notes, &reason)) {
         *error = QStringLiteral("%1: %2").arg(fileName, reason);
         return false;
-    };
+    }
+    return true;
+}
 
+bool PackageLoader::mayOpen(const QString &fileName, const QString &key, QString *reason) const
+{
     const QFileInfo file(fileName);
     if (!file.exists())
-        return fail(QStringLiteral("no such file"));
-    if (!file.isFile())
-        return fail(QStringLiteral("not a file"));
-    const QString key = packageKey(fileName);
-    for (const auto &loaded : m_packages) {
-        if (loaded->info.fileName == key)
-            return fail(QStringLiteral("this package is already loaded"));
-    }
-    // The dynamic loader trusts the file: a truncated one kills the host.
-    bool isElf = false;
-    QString damage;
-    if (!CheckElfFile(key, &isElf, &damage))
-        return fail(isElf ? QStringLiteral("damaged package: %1").arg(damage) : damage);
+        *reason = QStringLiteral("no such file");
+    else if (!file.isFile())
+        *reason = QStringLiteral("not a file");
+    else if (std::any_of(m_packages.begin(), m_packages.end(), [&](const auto &p) { return p->info.fileName == key; }))
+        *reason = QStringLiteral("this package is already loaded");
+    else
+        *reason = elfDamage(key);
+    return reason->isEmpty();
+}
 
-    auto package = std::make_unique<Package>();
-    package->info.fileName = key;
-    QString ignored;
+bool PackageLoader::open(Package *package, QString *reason)
+{
+    QString noDescription;
     // A package without a description still loads; it is shown without one.
-    ReadPackageMetadata(key, &package->info, &ignored);
-
+    ReadPackageMetadata(package->info.fileName, &package->info, &noDescription);
     QLibrary &library = package->library;
-    library.setFileName(key);
-    if (!library.load())
-        return fail(QStringLiteral("not a loadable library (%1)").arg(library.errorString()));
-
-    const auto getTable = reinterpret_cast<GetPackageInfoTableProc>(library.resolve("GetPackageInfoTable"));
-    const auto initialize = reinterpret_cast<PackageProc>(library.resolve("Initialize"));
-    package->finalize = reinterpret_cast<PackageProc>(library.resolve("Finalize"));
-    QStringList missing;
-    if (!getTable)
-        missing.append(QStringLiteral("GetPackageInfoTable"));
-    if (!initialize)
-        missing.append(QStringLiteral("Initialize"));
-    if (!package->finalize)
-        missing.append(QStringLiteral("Finalize"));
-    if (!missing.isEmpty()) {
-        library.unload();
-        return fail(QStringLiteral("not a package: it does not export %1").arg(missing.join(QLatin1String(", "))));
+    library.setFileName(package->info.fileName);
+    if (!library.load()) {
+        *reason = QStringLiteral("not a loadable library (%1)").arg(library.errorString());
+        return false;
     }
-
-    package->table = getTable();
-    const QString refusal = checkTable(package->table);
-    if (!refusal.isEmpty()) {
-        library.unload();
-        return fail(refusal);
+    GetPackageInfoTableProc getTable = nullptr;
+    *reason = resolveExports(library, &getTable, &package->initialize, &package->finalize);
+    if (reason->isEmpty()) {
+        package->table = getTable();
+        *reason = checkTable(package->table);
     }
-    const TPackageInfoTable &table = *package->table;
-    package->info.designOnly = true;
-    package->info.requiredRuntime = QString::fromUtf8(table.RequiredRuntime);
-    for (int i = 0; i < table.UnitCount; ++i)
-        package->info.units.append(QString::fromUtf8(table.Units[i].Name));
+    if (!reason->isEmpty()) {
+        library.unload();
+        return false;
+    }
+    describeTable(*package->table, &package->info);
+    return true;
+}
 
+bool PackageLoader::initialize(Package *package, QString *reason)
+{
     try {
-        initialize();
+        package->initialize();
+        return true;
     } catch (...) {
-        const QString reason = describe(std::current_exception());
-        library.unload();
-        return fail(QStringLiteral("its initialisation failed: %1").arg(reason));
+        *reason = QStringLiteral("its initialisation failed: %1").arg(describe(std::current_exception()));
     }
+    package->library.unload();
+    return false;
+}
 
-    ExpertRegistry::beginRegistration(key);
+bool PackageLoader::registerUnits(std::unique_ptr<Package> package, const QString &fileName, QStringList *notes,
+                                  QString *reason)
+{
+    const TPackageInfoTable &table = *package->table;
+    ExpertRegistry::beginRegistration(package->info.fileName);
     int unit = 0;
     try {
         for (; unit < table.UnitCount; ++unit) {
@@ -169,20 +209,20 @@ bool PackageLoader::load(const QString &fileName, QString *error, QStringList *n
         }
     } catch (...) {
         // Read before unloading: the table lives in the package.
-        const QString reason = QStringLiteral("Register of unit %1 failed: %2")
-                                   .arg(package->info.units.at(unit), describe(std::current_exception()));
-        ExpertRegistry::endRegistration();
-        m_packages.push_back(std::move(package));
-        QString ignoredUnload;
-        unload(std::prev(m_packages.end()), &ignoredUnload);
-        return fail(reason);
+        *reason = QStringLiteral("Register of unit %1 failed: %2")
+                      .arg(package->info.units.at(unit), describe(std::current_exception()));
     }
     const QStringList refused = ExpertRegistry::endRegistration();
-    if (notes) {
-        for (const QString &reason : refused)
-            notes->append(QStringLiteral("%1: %2").arg(fileName, reason));
-    }
     m_packages.push_back(std::move(package));
+    if (!reason->isEmpty()) {
+        QString ignored;
+        unload(std::prev(m_packages.end()), &ignored);
+        return false;
+    }
+    if (notes) {
+        for (const QString &refusal : refused)
+            notes->append(QStringLiteral("%1: %2").arg(fileName, refusal));
+    }
     return true;
 }
 

@@ -53,6 +53,13 @@ public:
 
 private:
     struct Package;
+    // The steps of load(), each giving the reason when it fails. A package
+    // that fails after it was opened is closed again.
+    bool mayOpen(const QString &fileName, const QString &key, QString *reason) const;
+    static bool open(Package *package, QString *reason);
+    static bool initialize(Package *package, QString *reason);
+    bool registerUnits(std::unique_ptr<Package> package, const QString &fileName, QStringList *notes,
+                       QString *reason);
     bool unload(std::vector<std::unique_ptr<Package>>::iterator it, QString *error);
 
     std::vector<std::unique_ptr<Package>> m_packages;

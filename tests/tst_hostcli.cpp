@@ -91,7 +91,10 @@ private Q_SLOTS:
     void listAndExecuteTogether();
 
 private:
-    Run run(const QStringList &arguments, bool display = true, const QString &program = Host) const;
+    // The host run with a display (the offscreen one) or without any.
+    Run run(const QStringList &arguments, const QString &program = Host) const;
+    Run runWithoutDisplay(const QStringList &arguments, const QString &program = Host) const;
+    Run runIn(const QProcessEnvironment &environment, const QStringList &arguments, const QString &program) const;
     QString textFile() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -110,16 +113,26 @@ void TestHostCommandLine::cleanup()
     m_dir.reset();
 }
 
-Run TestHostCommandLine::run(const QStringList &arguments, bool display, const QString &program) const
+Run TestHostCommandLine::run(const QStringList &arguments, const QString &program) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return runIn(env, arguments, program);
+}
+
+Run TestHostCommandLine::runWithoutDisplay(const QStringList &arguments, const QString &program) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    return runIn(env, arguments, program);
+}
+
+Run TestHostCommandLine::runIn(const QProcessEnvironment &environment, const QStringList &arguments,
+                               const QString &program) const
+{
+    QProcessEnvironment env = environment;
     env.insert(QStringLiteral("TOLVANE_TEST_LOG"), m_logFile);
-    if (display) {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    } else {
-        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(QLatin1String(name));
-    }
     QProcess process;
     process.setProcessEnvironment(env);
     // The host writes nothing of its own; its folder is never the cwd's business.
@@ -146,7 +159,7 @@ QString TestHostCommandLine::textFile() const
 void TestHostCommandLine::listNeedsNoDisplay()
 {
     // Without --package the host loads its packages folder: the real package.
-    const Run r = run({QStringLiteral("--list")}, false);
+    const Run r = runWithoutDisplay({QStringLiteral("--list")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(r.out, packageListing(RealPackage) + expertListing(RealPackage));
 }
@@ -173,9 +186,8 @@ void TestHostCommandLine::listReportsBadNamedPackage()
     QFETCH(QString, reason);
     textFile();
     const QString path = QFileInfo(bad).isAbsolute() ? bad : m_dir->filePath(bad);
-    const Run r = run({QStringLiteral("--list"), QStringLiteral("--package"), RealPackage,
-                       QStringLiteral("--package"), path},
-                      false);
+    const Run r = runWithoutDisplay(
+        {QStringLiteral("--list"), QStringLiteral("--package"), RealPackage, QStringLiteral("--package"), path});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("tolvane-host: %1: %2").arg(path, reason)), qPrintable(r.err));
     // The good package is still loaded and listed.
@@ -199,7 +211,7 @@ void TestHostCommandLine::badPackageInFolderIsSkipped()
     QCOMPARE(cut.write(real.read(20 * 1024)), qint64(20 * 1024));
     cut.close();
 
-    const Run r = run({QStringLiteral("--list")}, false, host);
+    const Run r = runWithoutDisplay({QStringLiteral("--list")}, host);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(m_dir->filePath(QStringLiteral("packages/broken.so: not a loadable library"))),
              qPrintable(r.err));
@@ -211,9 +223,8 @@ void TestHostCommandLine::badPackageInFolderIsSkipped()
 
 void TestHostCommandLine::duplicateExpertIdIsReported()
 {
-    const Run r = run({QStringLiteral("--list"), QStringLiteral("--package"), RealPackage,
-                       QStringLiteral("--package"), TestPackage("tp_duplicate")},
-                      false);
+    const Run r = runWithoutDisplay({QStringLiteral("--list"), QStringLiteral("--package"), RealPackage,
+                                     QStringLiteral("--package"), TestPackage("tp_duplicate")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("%1: the expert \"VandrellTolvane.Expert\" was not registered: %2 already "
                                            "registered an expert with that ID")
@@ -234,8 +245,9 @@ void TestHostCommandLine::executeUnknownId_data()
 void TestHostCommandLine::executeUnknownId()
 {
     QFETCH(bool, display);
-    const Run r = run({QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"), QStringLiteral("Nope")},
-                      display);
+    const QStringList arguments{QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"),
+                                QStringLiteral("Nope")};
+    const Run r = display ? run(arguments) : runWithoutDisplay(arguments);
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(),
              QStringLiteral("tolvane-host: no expert with the ID \"Nope\"; the registered IDs are: "
@@ -244,9 +256,8 @@ void TestHostCommandLine::executeUnknownId()
 
 void TestHostCommandLine::executeWithoutDisplay()
 {
-    const Run r = run({QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"),
-                       QStringLiteral("VandrellTolvane.Expert")},
-                      false);
+    const Run r = runWithoutDisplay({QStringLiteral("--package"), RealPackage, QStringLiteral("--execute"),
+                                     QStringLiteral("VandrellTolvane.Expert")});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(),
              QStringLiteral("tolvane-host: the expert \"VandrellTolvane.Expert\" needs a display to run; none is set "
@@ -335,7 +346,8 @@ void TestHostCommandLine::executeWithFailedNamedPackage()
 
 void TestHostCommandLine::listAndExecuteTogether()
 {
-    const Run r = run({QStringLiteral("--list"), QStringLiteral("--execute"), QStringLiteral("Test.Plain")}, false);
+    const Run r =
+        runWithoutDisplay({QStringLiteral("--list"), QStringLiteral("--execute"), QStringLiteral("Test.Plain")});
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFile::exists(m_logFile));

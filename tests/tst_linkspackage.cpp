@@ -3,6 +3,7 @@
 // links dialog, and unloading. Runs from a temporary copy of itself, since
 // the package keeps its links file beside the running executable.
 
+#include "contextmenu.h"
 #include "expertintf.h"
 #include "expertregistry.h"
 #include "hostwindow.h"
@@ -14,15 +15,23 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +56,13 @@ QList<QAction *> expertCommands(HostWindow &window)
             commands.append(action);
     }
     return commands;
+}
+
+bool libxml2Mapped()
+{
+    const QStringList maps = ReadLines(QStringLiteral("/proc/self/maps"));
+    return std::any_of(maps.begin(), maps.end(),
+                       [](const QString &line) { return line.contains(QLatin1String("/libxml2.so")); });
 }
 
 // Triggers the command, and returns the descriptions that the links dialog it
@@ -90,6 +106,9 @@ private Q_SLOTS:
     void expertKindAndState();
     void exactlyOneCommand();
     void twoRunsReadTheFileAfresh();
+    void buttonIconsAreTheStyles_data();
+    void buttonIconsAreTheStyles();
+    void bookmarksReadOnlyWhenImported();
     void unloadAndReload();
     void packagesDialogListsThePackage();
 
@@ -257,6 +276,101 @@ void TestLinksPackage::twoRunsReadTheFileAfresh()
     const QStringList second = runAndReadDialog(command, &shown);
     QVERIFY(shown);
     QCOMPARE(second, QStringList({first[0], QStringLiteral("Edited by hand")}));
+}
+
+void TestLinksPackage::buttonIconsAreTheStyles_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32}) {
+        QTest::addRow("Jump, %d pixels", size) << QStringLiteral("btnJump") << int(QStyle::SP_DialogOkButton) << size;
+        QTest::addRow("Cancel, %d pixels", size)
+            << QStringLiteral("btnCancel") << int(QStyle::SP_DialogCancelButton) << size;
+    }
+}
+
+void TestLinksPackage::buttonIconsAreTheStyles()
+{
+    QFETCH(QString, button);
+    QFETCH(int, standard);
+    QFETCH(int, size);
+    HostWindow window(m_loader);
+    QImage shown;
+    QImage expected;
+    ModalAnswers answers;
+    answers.then([&](QWidget *modal) {
+        const auto *pushButton = modal->findChild<QPushButton *>(button);
+        shown = pushButton->icon().pixmap(size).toImage();
+        expected = pushButton->style()
+                       ->standardIcon(QStyle::StandardPixmap(standard), nullptr, pushButton)
+                       .pixmap(size)
+                       .toImage();
+        modal->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    expertCommands(window).value(0)->trigger();
+    QVERIFY(answers.allAnswered() && answers.seen.size() == 1);
+    QCOMPARE(shown.size(), QSize(size, size));
+    QCOMPARE(shown, expected);
+}
+
+void TestLinksPackage::bookmarksReadOnlyWhenImported()
+{
+    // The package loads, and its dialog shows, without libxml2.
+    QVERIFY(!libxml2Mapped());
+    HostWindow window(m_loader);
+    // The links dialog, the file dialog over it, the summary, the links
+    // dialog again: each answered once, from a fresh event. Whatever is
+    // still open after half a minute is closed, so that the test fails
+    // instead of hanging.
+    enum Step { Dialog, FileDialog, Summary, Closing, Done } step = Dialog;
+    bool mappedWhenShown = true;
+    QString summary;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        if (clock.elapsed() > 30000) {
+            modal->reject();
+            return;
+        }
+        if (step == Dialog && modal->objectName() == QLatin1String("LinkForm")) {
+            step = FileDialog;
+            mappedWhenShown = libxml2Mapped();
+            QTimer::singleShot(0, modal, [modal] {
+                auto *list = modal->findChild<QListView *>(QStringLiteral("lbLinks"));
+                withContextMenu([list] { QTest::keyClick(list, Qt::Key_Menu); },
+                                [](QMenu *menu) { choose(menu, QStringLiteral("Import bookmarks...")); });
+            });
+        } else if (step == FileDialog && qobject_cast<QFileDialog *>(modal)) {
+            step = Summary;
+            QTimer::singleShot(0, modal, [modal] {
+                auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                name->setText(QStringLiteral(TOLVANE_TEST_DATA "/bookmarks/chromium.html"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal); box && step == Summary) {
+            step = Closing;
+            summary = box->text();
+            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        } else if (step == Closing && modal->objectName() == QLatin1String("LinkForm")) {
+            step = Done;
+            auto *cancel = modal->findChild<QPushButton *>(QStringLiteral("btnCancel"));
+            QTimer::singleShot(0, cancel, [cancel] { cancel->click(); });
+        }
+    });
+    poll.start(5);
+    expertCommands(window).value(0)->trigger();
+    QCOMPARE(step, Done);
+    QVERIFY(!mappedWhenShown);
+    QCOMPARE(summary, QStringLiteral("Added 4, duplicates 1, skipped 1."));
+    QVERIFY(libxml2Mapped());
+    const QStringList lines = ReadLines(linksFile());
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.last(), QStringLiteral("Hacker News|https://news.ycombinator.com/\r"));
 }
 
 void TestLinksPackage::unloadAndReload()
