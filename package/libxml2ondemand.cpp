@@ -62,6 +62,13 @@ extern "C" void __wrap_xmlFreeDoc(xmlDocPtr document)
         real(document);
 }
 
+extern "C" void __wrap_xmlStopParser(xmlParserCtxtPtr context)
+{
+    static const auto real = resolve<decltype(&xmlStopParser)>("xmlStopParser");
+    if (real)
+        real(context);
+}
+
 extern "C" int __wrap_xmlStrcasecmp(const xmlChar *a, const xmlChar *b)
 {
     static const auto real = resolve<decltype(&xmlStrcasecmp)>("xmlStrcasecmp");
