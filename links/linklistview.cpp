@@ -2,6 +2,10 @@
 
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -38,6 +42,54 @@ void LinkListView::scrollTo(const QModelIndex &index, ScrollHint hint)
         setLayoutMode(Batched);
     }
     QListView::scrollTo(index, hint);
+}
+
+void LinkListView::doItemsLayout()
+{
+    const int top = std::exchange(m_keptTop, -1);
+    QListView::doItemsLayout();
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (top > 0 && rows > 0)
+        scrollTo(model()->index(std::min(top, rows - 1), 0, rootIndex()), PositionAtTop);
+}
+
+void LinkListView::reset()
+{
+    keepAtTop(topRow());
+    QListView::reset();
+}
+
+void LinkListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    const int top = topRow();
+    keepAtTop(!parent.isValid() && start <= top ? top + (end - start + 1) : top);
+    QListView::rowsInserted(parent, start, end);
+}
+
+void LinkListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    const int top = topRow();
+    if (!parent.isValid() && top > end)
+        keepAtTop(top - (end - start + 1));
+    else
+        keepAtTop(!parent.isValid() && top >= start ? start : top);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+int LinkListView::topRow() const
+{
+    // Scrolling by whole rows, the scroll bar's value is the top row; it
+    // holds until a layout runs, so several changes before one add up.
+    if (m_keptTop >= 0)
+        return m_keptTop;
+    if (verticalScrollMode() == ScrollPerItem)
+        return verticalScrollBar()->value();
+    return std::max(indexAt(QPoint(0, 0)).row(), 0);
+}
+
+void LinkListView::keepAtTop(int row)
+{
+    m_keptTop = row;
 }
 
 QItemSelectionModel::SelectionFlags LinkListView::selectionCommand(const QModelIndex &index, const QEvent *) const

@@ -4,6 +4,9 @@
 #include "modalanswers.h"
 
 #include <QMimeData>
+#include <QSaveFile>
+
+#include <functional>
 
 namespace {
 
@@ -36,7 +39,27 @@ void dropOnRow(TLinkForm *form, int row, QMimeData *mime)
     QApplication::sendEvent(viewport, &drop);
 }
 
+// More links than the list lays out in its first batch.
+QByteArray manyLinks(int count)
+{
+    QByteArray bytes = anchor() + "\r\n";
+    for (int i = 1; i < count; ++i)
+        bytes += "Link " + QByteArray::number(i) + "|http://example.com/" + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+// The description of the row at the top of the list's view.
+QString topDescription(TLinkForm *form)
+{
+    return listOf(form)->indexAt(QPoint(1, 1)).data().toString();
+}
+
+// Something that changes the list while row `row` is selected.
+using ListChange = std::function<void(TLinkForm *form, int row)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(ListChange)
 
 class TestLinkEditing : public QObject
 {
@@ -70,6 +93,9 @@ private Q_SLOTS:
     void duplicateUrlAsksFirst();
     void duplicateHiddenByFilterIsShown();
     void duplicateFoundInTheFilesEncoding();
+
+    void changeFarDownKeepsTheViewInPlace_data();
+    void changeFarDownKeepsTheViewInPlace();
 
 private:
     DialogFixture m_fixture;
@@ -527,6 +553,66 @@ void TestLinkEditing::duplicateFoundInTheFilesEncoding()
     QVERIFY2(answers.seen[1].label.contains(QStringLiteral("\"Caf\u00e9\"")), qPrintable(answers.seen[1].label));
     QCOMPARE(form->itemIndex(), 1);
     QCOMPARE(readAll(LinkFileName), latin1);
+}
+
+void TestLinkEditing::changeFarDownKeepsTheViewInPlace_data()
+{
+    QTest::addColumn<ListChange>("change");
+    QTest::addColumn<int>("linksAfter");
+    const int links = 30000;
+    QTest::newRow("Delete") << ListChange([](TLinkForm *form, int) {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::press(QMessageBox::Ok));
+        key(form, Qt::Key_Delete);
+        QVERIFY(answers.allAnswered());
+    }) << links - 1;
+    QTest::newRow("Insert") << ListChange([](TLinkForm *form, int) {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::type(QStringLiteral("http://new.example/")))
+            .then(ModalAnswers::type(QStringLiteral("New")));
+        key(form, Qt::Key_Insert);
+        QVERIFY(answers.allAnswered());
+    }) << links + 1;
+    QTest::newRow("Delete taken back") << ListChange([](TLinkForm *form, int row) {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::press(QMessageBox::Ok));
+        key(form, Qt::Key_Delete);
+        QVERIFY(answers.allAnswered());
+        key(form, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->itemIndex(), row);
+    }) << links;
+    QTest::newRow("another writer adds a link at the end") << ListChange([](TLinkForm *form, int) {
+        QSaveFile file(LinkFileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(manyLinks(links) + "Added|http://added.example/\r\n");
+        QVERIFY(file.commit());
+        QTRY_COMPARE(form->linkCount(), links + 1);
+    }) << links + 1;
+}
+
+void TestLinkEditing::changeFarDownKeepsTheViewInPlace()
+{
+    // Each change lays the whole list out anew; the rows the user looked at
+    // stay where they were, not where the first rows laid out end.
+    QFETCH(ListChange, change);
+    QFETCH(int, linksAfter);
+    const int links = 30000, top = 20000, row = 20003;
+    QVERIFY(writeAll(LinkFileName, manyLinks(links)));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QListView *list = listOf(form.get());
+    list->scrollTo(list->model()->index(top, 0), QAbstractItemView::PositionAtTop);
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(topDescription(form.get()), QStringLiteral("Link %1").arg(top));
+
+    change(form.get(), row);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(form->linkCount(), linksAfter);
+    QCoreApplication::processEvents();
+    QCOMPARE(topDescription(form.get()), QStringLiteral("Link %1").arg(top));
+    QVERIFY(list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()));
 }
 
 QTEST_MAIN(TestLinkEditing)
