@@ -139,6 +139,35 @@ protected:
     }
 };
 
+// Notes when the list's model first hears of a saved edit. The list takes
+// an edit only once the store has renamed the saved file into place and
+// synced its folder, so this is when the edit is on disk.
+class SaveWatch : public QObject
+{
+public:
+    SaveWatch(const QAbstractItemModel *model, const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SaveWatch::note);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SaveWatch::note);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SaveWatch::note);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SaveWatch::note);
+    }
+
+    void reset() { m_savedNs = 0; }
+    qint64 savedNs() const { return m_savedNs; }
+
+private:
+    void note()
+    {
+        if (m_savedNs == 0)
+            m_savedNs = m_clock.nsecsElapsed();
+    }
+
+    const QElapsedTimer &m_clock;
+    qint64 m_savedNs = 0;
+};
+
 // False when nothing painted in time; a paint happens inside processEvents(),
 // so on return it is done.
 bool waitForPaint(PaintWatch &watch)
@@ -257,7 +286,8 @@ Shown showForm()
 struct Edit
 {
     double savedMs = 0;       // key press until it returns, save included
-    double afterAnswerMs = 0; // from the last answer (or the key press): the edit and the save
+    double onDiskMs = 0;      // from the last answer (or the key press) until the edit is on disk
+    double afterAnswerMs = 0; // from the last answer until the key returns: the save and the list's update
     double repaintMs = 0;     // then until the list has painted again
 };
 
@@ -266,10 +296,14 @@ Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     Edit e;
+    SaveWatch saved(s.list->model(), clock);
     clock.start();
     QTest::keyClick(s.list, key, modifiers);
     const qint64 returnedNs = clock.nsecsElapsed();
     answerer.stop();
+    if (saved.savedNs() == 0)
+        fail(QStringLiteral("key %1: the list heard of no saved edit").arg(int(key)));
+    e.onDiskMs = double(saved.savedNs() - answerer.lastAnswerNs()) / 1e6;
     // The list may have painted behind the prompts; only a later paint counts.
     s.watch->painted = false;
     e.savedMs = double(returnedNs) / 1e6;
@@ -282,13 +316,14 @@ Edit pressKey(Shown &s, Answerer &answerer, QElapsedTimer &clock, Qt::Key key,
 
 Edit medianOf(const std::vector<Edit> &edits)
 {
-    std::vector<double> saved, afterAnswer, repaint;
+    std::vector<double> saved, onDisk, afterAnswer, repaint;
     for (const Edit &e : edits) {
         saved.push_back(e.savedMs);
+        onDisk.push_back(e.onDiskMs);
         afterAnswer.push_back(e.afterAnswerMs);
         repaint.push_back(e.repaintMs);
     }
-    return {median(saved), median(afterAnswer), median(repaint)};
+    return {median(saved), median(onDisk), median(afterAnswer), median(repaint)};
 }
 
 // One keystroke typed into the list, until the list has painted again.
@@ -528,7 +563,7 @@ void printGoals(const std::vector<Row> &rows)
     }
 
     // A save against its floor: the time from the answer that confirms it
-    // until it is renamed on disk, which is what a user waits for.
+    // until it is renamed on disk and its folder synced.
     std::printf("\nSaves beside their floor, cp of the file + sync of the copy (ms, medians; goal <= %.1fx)\n",
                 SaveFloorRatio);
     std::printf("%-9s %10s %10s %8s %10s %8s %10s %8s\n", "N", "cp+sync", "insert", "x", "delete", "x", "undo", "x");
@@ -537,29 +572,28 @@ void printGoals(const std::vector<Row> &rows)
         const auto ratio = [&](double ms) {
             return QByteArray::number(ms / floor, 'f', 2) + (ms <= SaveFloorRatio * floor ? " ok" : " MISS");
         };
-        std::printf("%-9d %10.1f %10.1f %8s %10.1f %8s %10.1f %8s\n", r.links, floor, r.insert.afterAnswerMs,
-                    ratio(r.insert.afterAnswerMs).constData(), r.remove.afterAnswerMs,
-                    ratio(r.remove.afterAnswerMs).constData(), r.undo.afterAnswerMs,
-                    ratio(r.undo.afterAnswerMs).constData());
+        std::printf("%-9d %10.1f %10.1f %8s %10.1f %8s %10.1f %8s\n", r.links, floor, r.insert.onDiskMs,
+                    ratio(r.insert.onDiskMs).constData(), r.remove.onDiskMs, ratio(r.remove.onDiskMs).constData(),
+                    r.undo.onDiskMs, ratio(r.undo.onDiskMs).constData());
     }
 }
 
 void printBreakdown(const std::vector<Row> &rows)
 {
     std::printf("\nWhere the time goes (ms, medians):\n");
-    std::printf("%-9s %10s %12s | %10s %12s %10s | %10s %12s %10s\n", "N", "construct", "show+paint", "insert",
-                "edit+save", "repaint", "delete", "edit+save", "repaint");
+    std::printf("%-9s %10s %12s | %8s %8s %10s %8s | %8s %8s %10s %8s\n", "N", "construct", "show+paint", "insert",
+                "on disk", "edit+list", "repaint", "delete", "on disk", "edit+list", "repaint");
     for (const Row &r : rows)
-        std::printf("%-9d %10.1f %12.1f | %10.1f %12.1f %10.1f | %10.1f %12.1f %10.1f\n", r.links,
+        std::printf("%-9d %10.1f %12.1f | %8.1f %8.1f %10.1f %8.1f | %8.1f %8.1f %10.1f %8.1f\n", r.links,
                     r.showing.constructMs, r.showing.showMs - r.showing.constructMs, r.insert.savedMs,
-                    r.insert.afterAnswerMs, r.insert.repaintMs, r.remove.savedMs, r.remove.afterAnswerMs,
-                    r.remove.repaintMs);
+                    r.insert.onDiskMs, r.insert.afterAnswerMs, r.insert.repaintMs, r.remove.savedMs,
+                    r.remove.onDiskMs, r.remove.afterAnswerMs, r.remove.repaintMs);
     std::printf("\nFilter keystrokes (ms, key press until the list has painted again): median, slowest\n");
     for (const Row &r : rows)
         std::printf("%-9d %10.1f %10.1f\n", r.links, r.filter.medianMs, r.filter.slowestMs);
-    std::printf("\nUndo of a delete (ms): key press until saved, then repaint\n");
+    std::printf("\nUndo of a delete (ms): key press until on disk, until the key returns, then repaint\n");
     for (const Row &r : rows)
-        std::printf("%-9d %10.1f %10.1f\n", r.links, r.undo.savedMs, r.undo.repaintMs);
+        std::printf("%-9d %10.1f %10.1f %10.1f\n", r.links, r.undo.onDiskMs, r.undo.savedMs, r.undo.repaintMs);
 }
 
 void printTable(const std::vector<Row> &rows)
@@ -569,9 +603,11 @@ void printTable(const std::vector<Row> &rows)
     std::printf("\nshow: construction (reads the file) to the list's first paint. filter: the slowest keystroke\n"
                 "of typing \"about delphi\", erasing it, typing \"zq\" (no match) and erasing it, repaint included\n"
                 "(a big list is laid out in batches: the first rows paint, the rest follow in the background).\n"
-                "insert/delete/undo: key press until it returns, prompts answered at once; edit+save is the\n"
-                "part after the last answer; repaint is the wait for the list to paint again after the key\n"
-                "returns (not in the goal). Heap: malloc in use after the first showing minus before; RSS from\n"
+                "insert/delete/undo: key press until it returns, prompts answered at once; on disk is the\n"
+                "part from the last answer until the saved file is renamed into place and its folder synced\n"
+                "(the floor's ratio); edit+list, until the key returns, the list updated and the edited row\n"
+                "brought into view; repaint is the wait for the list to paint again after the key returns\n"
+                "(not in the goal). Heap: malloc in use after the first showing minus before; RSS from\n"
                 "/proc/self/statm. Memory goal judged only for files of at least 1 MB. %d runs each.\n",
                 Repeats);
 }
