@@ -102,7 +102,9 @@ QStringList packagesBesideExecutable(QStringList *messages)
         return {};
     }
     QStringList files;
-    for (const QFileInfo &file : folder.entryInfoList(QDir::Files, QDir::Name)) {
+    // No name filter: a wildcard is compiled into a regular expression, which
+    // costs the start-up more than the names it would pass over.
+    for (const QFileInfo &file : folder.entryInfoList(QStringList(), QDir::Files, QDir::Name)) {
         if (QLibrary::isLibrary(file.fileName()))
             files.append(file.filePath());
     }

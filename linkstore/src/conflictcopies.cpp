@@ -25,6 +25,22 @@ constexpr NamePattern NamePatterns[] = {
 
 } // namespace
 
+namespace {
+
+std::vector<std::pair<const char *, QRegularExpression>> namePatterns(const QString &stem, const QString &extension)
+{
+    std::vector<std::pair<const char *, QRegularExpression>> patterns;
+    for (const NamePattern &pattern : NamePatterns) {
+        patterns.emplace_back(pattern.tool,
+                              QRegularExpression(QRegularExpression::anchoredPattern(
+                                  QString::fromLatin1(pattern.pattern)
+                                      .arg(QRegularExpression::escape(stem), QRegularExpression::escape(extension)))));
+    }
+    return patterns;
+}
+
+} // namespace
+
 std::vector<ConflictCopy> FindConflictCopies(const QString &linksFile)
 {
     const QFileInfo links(linksFile);
@@ -33,28 +49,24 @@ std::vector<ConflictCopy> FindConflictCopies(const QString &linksFile)
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
 
-    std::vector<std::pair<const char *, QRegularExpression>> patterns;
-    for (const NamePattern &pattern : NamePatterns) {
-        patterns.emplace_back(pattern.tool,
-                              QRegularExpression(QRegularExpression::anchoredPattern(
-                                  QString::fromLatin1(pattern.pattern)
-                                      .arg(QRegularExpression::escape(stem), QRegularExpression::escape(extension)))));
-    }
-
     std::vector<ConflictCopy> copies;
     const QDir folder = links.absoluteDir();
-    // Only names that begin as the file's are looked at closer.
-    const bool plainStem = !stem.contains(QLatin1Char('*')) && !stem.contains(QLatin1Char('?'))
-                           && !stem.contains(QLatin1Char('['));
-    const QFileInfoList entries =
-        folder.entryInfoList(plainStem ? QStringList{stem + QLatin1Char('*')} : QStringList{},
-                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
+    // Checked each time the dialog opens: the patterns are only made once a
+    // name besides the file's own begins as the file's does, and the folder
+    // is listed without a wildcard, which would be made into one too.
+    std::vector<std::pair<const char *, QRegularExpression>> patterns;
+    const QStringList names = folder.entryList(QStringList(), QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &entryName : names) {
+        if (entryName == name || !entryName.startsWith(stem))
+            continue;
+        const QFileInfo entry(folder.filePath(entryName));
         // A symbolic link is not a copy a sync tool made.
         if (entry.isSymLink() || !entry.isFile())
             continue;
+        if (patterns.empty())
+            patterns = namePatterns(stem, extension);
         for (const auto &[tool, pattern] : patterns) {
-            if (pattern.match(entry.fileName()).hasMatch()) {
+            if (pattern.match(entryName).hasMatch()) {
                 copies.push_back({entry.filePath(), QString::fromLatin1(tool)});
                 break;
             }
