@@ -142,6 +142,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Change)
+
 class TestLinkFilterProxy : public QObject
 {
     Q_OBJECT
