@@ -51,7 +51,8 @@ void LinkFilterModel::setFilterText(const QString &text)
 
 int LinkFilterModel::sourceRow(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    // An index kept across a change may name a row that is gone.
+    if (!index.isValid() || index.model() != this || index.row() >= shownCount())
         return -1;
     return filtering() ? m_shown[size_t(index.row())] : index.row();
 }
@@ -67,7 +68,7 @@ QModelIndex LinkFilterModel::indexOfSourceRow(int row) const
 QModelIndex LinkFilterModel::index(int row, int column, const QModelIndex &parent) const
 {
     // A view laying out a million rows calls this for each: no lookup here.
-    if (row < 0 || column != 0 || parent.isValid() || row >= rowCount())
+    if (row < 0 || column != 0 || parent.isValid() || row >= shownCount())
         return {};
     return createIndex(row, column);
 }
@@ -84,9 +85,7 @@ QModelIndex LinkFilterModel::sibling(int row, int column, const QModelIndex &ind
 
 int LinkFilterModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid())
-        return 0;
-    return filtering() ? int(m_shown.size()) : m_links->count();
+    return parent.isValid() ? 0 : shownCount();
 }
 
 int LinkFilterModel::columnCount(const QModelIndex &parent) const
@@ -96,17 +95,23 @@ int LinkFilterModel::columnCount(const QModelIndex &parent) const
 
 bool LinkFilterModel::hasChildren(const QModelIndex &parent) const
 {
-    return !parent.isValid() && rowCount() > 0;
+    return !parent.isValid() && shownCount() > 0;
 }
 
 QModelIndex LinkFilterModel::mapToSource(const QModelIndex &proxyIndex) const
 {
-    return proxyIndex.isValid() ? m_links->index(sourceRow(proxyIndex)) : QModelIndex();
+    const int row = sourceRow(proxyIndex);
+    return row < 0 ? QModelIndex() : m_links->index(row);
 }
 
 QModelIndex LinkFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
 {
     return sourceIndex.isValid() ? indexOfSourceRow(sourceIndex.row()) : QModelIndex();
+}
+
+int LinkFilterModel::shownCount() const
+{
+    return filtering() ? int(m_shown.size()) : m_links->count();
 }
 
 int LinkFilterModel::shownRowOf(int sourceRow) const

@@ -47,6 +47,7 @@ public:
 
 private:
     bool filtering() const { return !m_text.isEmpty(); }
+    int shownCount() const;
     int shownRowOf(int sourceRow) const;
     // Where source row `row` is or would go among the shown rows.
     int placeOf(int sourceRow) const;
