@@ -2,69 +2,327 @@
 
 #include "linklistmodel.h"
 
+#include <algorithm>
+#include <string_view>
+
 LinkFilterModel::LinkFilterModel(LinkListModel *links, QObject *parent)
-    : QSortFilterProxyModel(parent)
+    : QAbstractProxyModel(parent)
     , m_links(links)
 {
-    // Rows that shift or change make the saved flags wrong; they are only a
-    // shortcut. Connected before the proxy's own handlers, which filter the
-    // changed rows.
-    connect(links, &QAbstractItemModel::rowsAboutToBeInserted, this, &LinkFilterModel::forgetMatches);
-    connect(links, &QAbstractItemModel::rowsAboutToBeRemoved, this, &LinkFilterModel::forgetMatches);
-    connect(links, &QAbstractItemModel::rowsAboutToBeMoved, this, &LinkFilterModel::forgetMatches);
-    connect(links, &QAbstractItemModel::modelAboutToBeReset, this, &LinkFilterModel::forgetMatches);
-    connect(links, &QAbstractItemModel::dataChanged, this, &LinkFilterModel::forgetMatches);
-    connect(links, &QAbstractItemModel::layoutAboutToBeChanged, this, &LinkFilterModel::forgetMatches);
-    setSourceModel(links);
+    QAbstractProxyModel::setSourceModel(links);
+    connect(links, &QAbstractItemModel::rowsAboutToBeInserted, this, &LinkFilterModel::sourceRowsAboutToBeInserted);
+    connect(links, &QAbstractItemModel::rowsInserted, this, &LinkFilterModel::sourceRowsInserted);
+    connect(links, &QAbstractItemModel::rowsAboutToBeRemoved, this, &LinkFilterModel::sourceRowsAboutToBeRemoved);
+    connect(links, &QAbstractItemModel::rowsRemoved, this, &LinkFilterModel::sourceRowsRemoved);
+    connect(links, &QAbstractItemModel::rowsAboutToBeMoved, this, &LinkFilterModel::sourceRowsAboutToBeMoved);
+    connect(links, &QAbstractItemModel::rowsMoved, this, &LinkFilterModel::sourceRowsMoved);
+    connect(links, &QAbstractItemModel::dataChanged, this, &LinkFilterModel::sourceDataChanged);
+    connect(links, &QAbstractItemModel::modelAboutToBeReset, this, &LinkFilterModel::sourceAboutToBeReset);
+    connect(links, &QAbstractItemModel::modelReset, this, &LinkFilterModel::sourceReset);
+    connect(links, &QAbstractItemModel::layoutAboutToBeChanged, this, &LinkFilterModel::sourceLayoutAboutToBeChanged);
+    connect(links, &QAbstractItemModel::layoutChanged, this, &LinkFilterModel::sourceLayoutChanged);
 }
 
 void LinkFilterModel::setFilterText(const QString &text)
 {
+    // One relayout instead of a signal per hidden range of rows.
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList proxies = persistentIndexList();
+    std::vector<int> sourceRows;
+    sourceRows.reserve(size_t(proxies.size()));
+    for (const QModelIndex &proxy : proxies)
+        sourceRows.push_back(sourceRow(proxy));
+
     const QString folded = text.toCaseFolded();
-    const bool narrowing = !m_matches.empty() && !m_folded.isEmpty() && folded.contains(m_folded);
+    const bool narrowing = filtering() && folded.contains(m_folded);
     m_text = text;
     m_folded = folded;
     m_matcher = LinkMatcher(text);
+    if (!filtering())
+        std::vector<int>().swap(m_shown);
+    else
+        m_shown = matchingRows(narrowing ? &m_shown : nullptr);
 
-    const int rows = m_links->count();
-    if (text.isEmpty()) {
-        m_matches.clear();
-    } else {
-        if (!narrowing)
-            m_matches.assign(size_t(rows), 1);
-        // One pass in order: far faster than asking for a million rows.
-        const LinkEncoding encoding = m_links->encoding();
-        m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
-            char &match = m_matches[size_t(row)];
-            if (match)
-                match = m_matcher.matches(description, url, encoding);
-        });
-    }
-
-    // One relayout instead of a signal per hidden range of rows.
-    invalidate();
+    int i = 0;
+    for (const QModelIndex &proxy : proxies)
+        changePersistentIndex(proxy, indexOfSourceRow(sourceRows[size_t(i++)]));
+    Q_EMIT layoutChanged();
 }
 
 int LinkFilterModel::sourceRow(const QModelIndex &index) const
 {
-    return index.isValid() ? mapToSource(index).row() : -1;
+    // An index kept across a change may name a row that is gone.
+    if (!index.isValid() || index.model() != this || index.row() >= shownCount())
+        return -1;
+    return filtering() ? m_shown[size_t(index.row())] : index.row();
 }
 
 QModelIndex LinkFilterModel::indexOfSourceRow(int row) const
 {
-    return row < 0 ? QModelIndex() : mapFromSource(m_links->index(row));
+    if (row < 0 || row >= m_links->count())
+        return {};
+    const int shown = filtering() ? shownRowOf(row) : row;
+    return shown < 0 ? QModelIndex() : createIndex(shown, 0);
 }
 
-bool LinkFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+QModelIndex LinkFilterModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (m_text.isEmpty())
-        return true;
-    if (size_t(sourceRow) < m_matches.size())
-        return m_matches[size_t(sourceRow)];
-    return matches(sourceRow);
+    // A view laying out a million rows calls this for each: no lookup here.
+    if (row < 0 || column != 0 || parent.isValid() || row >= shownCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex LinkFilterModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+QModelIndex LinkFilterModel::sibling(int row, int column, const QModelIndex &index) const
+{
+    return index.isValid() ? this->index(row, column) : QModelIndex();
+}
+
+int LinkFilterModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : shownCount();
+}
+
+int LinkFilterModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+bool LinkFilterModel::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && shownCount() > 0;
+}
+
+QModelIndex LinkFilterModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    const int row = sourceRow(proxyIndex);
+    return row < 0 ? QModelIndex() : m_links->index(row);
+}
+
+QModelIndex LinkFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    return sourceIndex.isValid() ? indexOfSourceRow(sourceIndex.row()) : QModelIndex();
+}
+
+int LinkFilterModel::shownCount() const
+{
+    return filtering() ? int(m_shown.size()) : m_links->count();
+}
+
+int LinkFilterModel::shownRowOf(int sourceRow) const
+{
+    const int place = placeOf(sourceRow);
+    return size_t(place) < m_shown.size() && m_shown[size_t(place)] == sourceRow ? place : -1;
+}
+
+int LinkFilterModel::placeOf(int sourceRow) const
+{
+    return int(std::lower_bound(m_shown.begin(), m_shown.end(), sourceRow) - m_shown.begin());
 }
 
 bool LinkFilterModel::matches(int row) const
 {
     return m_matcher.matches(m_links->description(row), m_links->url(row), m_links->encoding());
+}
+
+std::vector<int> LinkFilterModel::matchingRows(const std::vector<int> *candidates) const
+{
+    // One pass in order, even over a few candidates: far faster than
+    // reading a million rows one by one.
+    std::vector<int> rows;
+    const LinkEncoding encoding = m_links->encoding();
+    auto next = candidates ? candidates->begin() : std::vector<int>::const_iterator();
+    m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
+        if (candidates) {
+            if (next == candidates->end() || *next != row)
+                return;
+            ++next;
+        }
+        if (m_matcher.matches(description, url, encoding))
+            rows.push_back(int(row));
+    });
+    return rows;
+}
+
+void LinkFilterModel::sourceRowsAboutToBeInserted(const QModelIndex &, int first, int last)
+{
+    if (!filtering())
+        beginInsertRows({}, first, last);
+}
+
+void LinkFilterModel::sourceRowsInserted(const QModelIndex &, int first, int last)
+{
+    if (!filtering()) {
+        endInsertRows();
+        return;
+    }
+    const int count = last - first + 1;
+    const int place = placeOf(first);
+    // The shown rows below keep their places here; only their source rows move.
+    for (auto row = m_shown.begin() + place; row != m_shown.end(); ++row)
+        *row += count;
+    std::vector<int> added;
+    for (int row = first; row <= last; ++row)
+        if (matches(row))
+            added.push_back(row);
+    if (added.empty())
+        return;
+    beginInsertRows({}, place, place + int(added.size()) - 1);
+    m_shown.insert(m_shown.begin() + place, added.begin(), added.end());
+    endInsertRows();
+}
+
+void LinkFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex &, int first, int last)
+{
+    if (!filtering()) {
+        beginRemoveRows({}, first, last);
+        m_removing = true;
+        return;
+    }
+    const int from = placeOf(first);
+    const int to = placeOf(last + 1);
+    m_removing = from < to;
+    if (m_removing)
+        beginRemoveRows({}, from, to - 1);
+}
+
+void LinkFilterModel::sourceRowsRemoved(const QModelIndex &, int first, int last)
+{
+    if (filtering()) {
+        const int count = last - first + 1;
+        const auto from = m_shown.begin() + placeOf(first);
+        const auto to = m_shown.begin() + placeOf(last + 1);
+        for (auto row = to; row != m_shown.end(); ++row)
+            *row -= count;
+        m_shown.erase(from, to);
+    }
+    if (m_removing)
+        endRemoveRows();
+    m_removing = false;
+}
+
+void LinkFilterModel::sourceRowsAboutToBeMoved(const QModelIndex &, int first, int last, const QModelIndex &,
+                                               int destination)
+{
+    if (!filtering()) {
+        m_moving = beginMoveRows({}, first, last, {}, destination);
+        return;
+    }
+    const int from = placeOf(first);
+    const int to = placeOf(last + 1);
+    const int place = placeOf(destination);
+    // Rows moved past no shown row leave the shown order as it is.
+    m_moving = from < to && (place < from || place > to);
+    if (m_moving)
+        m_moving = beginMoveRows({}, from, to - 1, {}, place);
+}
+
+void LinkFilterModel::sourceRowsMoved(const QModelIndex &, int first, int last, const QModelIndex &, int destination)
+{
+    if (filtering()) {
+        const int count = last - first + 1;
+        const bool down = destination > last;
+        const int from = placeOf(first);
+        const int to = placeOf(last + 1);
+        const int place = placeOf(destination);
+        // The shown rows the moved ones pass lie between them and `place`;
+        // no other row changes.
+        const auto begin = m_shown.begin() + std::min(from, place);
+        const auto end = m_shown.begin() + std::max(to, place);
+        const int start = down ? destination - count : destination;
+        for (auto row = begin; row != end; ++row) {
+            if (*row >= first && *row <= last)
+                *row += start - first;
+            else
+                *row += down ? -count : count;
+        }
+        if (down)
+            std::rotate(m_shown.begin() + from, m_shown.begin() + to, end);
+        else
+            std::rotate(begin, m_shown.begin() + from, m_shown.begin() + to);
+    }
+    if (m_moving)
+        endMoveRows();
+    m_moving = false;
+}
+
+void LinkFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                        const QVector<int> &roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    if (!filtering()) {
+        Q_EMIT dataChanged(createIndex(topLeft.row(), 0), createIndex(bottomRight.row(), 0), roles);
+        return;
+    }
+    // Rows still shown are told in runs; a row that starts or stops matching
+    // comes or goes on its own.
+    int runFirst = -1;
+    int runLast = -1;
+    const auto flush = [&] {
+        if (runFirst >= 0)
+            Q_EMIT dataChanged(createIndex(runFirst, 0), createIndex(runLast, 0), roles);
+        runFirst = -1;
+    };
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const int place = placeOf(row);
+        const bool shown = size_t(place) < m_shown.size() && m_shown[size_t(place)] == row;
+        const bool match = matches(row);
+        if (shown && match) {
+            if (runFirst < 0 || place != runLast + 1) {
+                flush();
+                runFirst = place;
+            }
+            runLast = place;
+        } else if (shown) {
+            flush();
+            beginRemoveRows({}, place, place);
+            m_shown.erase(m_shown.begin() + place);
+            endRemoveRows();
+        } else if (match) {
+            flush();
+            beginInsertRows({}, place, place);
+            m_shown.insert(m_shown.begin() + place, row);
+            endInsertRows();
+        }
+    }
+    flush();
+}
+
+void LinkFilterModel::sourceAboutToBeReset()
+{
+    beginResetModel();
+}
+
+void LinkFilterModel::sourceReset()
+{
+    m_shown = filtering() ? matchingRows(nullptr) : std::vector<int>();
+    endResetModel();
+}
+
+void LinkFilterModel::sourceLayoutAboutToBeChanged()
+{
+    Q_EMIT layoutAboutToBeChanged();
+    m_layoutProxies = persistentIndexList();
+    m_layoutSources.clear();
+    for (const QModelIndex &proxy : std::as_const(m_layoutProxies))
+        m_layoutSources.append(QPersistentModelIndex(mapToSource(proxy)));
+}
+
+void LinkFilterModel::sourceLayoutChanged()
+{
+    // The rows may be in any new order: search them again.
+    if (filtering())
+        m_shown = matchingRows(nullptr);
+    int i = 0;
+    for (const QModelIndex &proxy : std::as_const(m_layoutProxies))
+        changePersistentIndex(proxy, mapFromSource(m_layoutSources[i++]));
+    m_layoutProxies.clear();
+    m_layoutSources.clear();
+    Q_EMIT layoutChanged();
 }

@@ -2,10 +2,12 @@
 
 #include "linkmatch.h"
 
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
+#include <QList>
+#include <QVector>
+#include <QPersistentModelIndex>
 #include <QString>
 
-#include <string_view>
 #include <vector>
 
 class LinkListModel;
@@ -15,7 +17,12 @@ class LinkListModel;
 // that is plain ASCII is searched without being decoded, so a keystroke
 // stays fast with a million links; a longer filter only searches the rows
 // that matched the shorter one.
-class LinkFilterModel : public QSortFilterProxyModel
+//
+// Without a filter it is the list itself, row for row, holding nothing per
+// row: a million links cost no mapping, and a view laying every row out
+// pays no lookup. With one, it holds the matching rows in order and turns
+// each change of the list into the change it makes to them.
+class LinkFilterModel : public QAbstractProxyModel
 {
     Q_OBJECT
 
@@ -29,18 +36,50 @@ public:
     int sourceRow(const QModelIndex &index) const;
     QModelIndex indexOfSourceRow(int row) const;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
 
 private:
+    bool filtering() const { return !m_text.isEmpty(); }
+    int shownCount() const;
+    int shownRowOf(int sourceRow) const;
+    // Where source row `row` is or would go among the shown rows.
+    int placeOf(int sourceRow) const;
     bool matches(int row) const;
-    void forgetMatches() { m_matches.clear(); }
+    // The matching rows, searching only `candidates` when given.
+    std::vector<int> matchingRows(const std::vector<int> *candidates) const;
+
+    void sourceRowsAboutToBeInserted(const QModelIndex &parent, int first, int last);
+    void sourceRowsInserted(const QModelIndex &parent, int first, int last);
+    void sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void sourceRowsRemoved(const QModelIndex &parent, int first, int last);
+    void sourceRowsAboutToBeMoved(const QModelIndex &parent, int first, int last, const QModelIndex &destinationParent,
+                                  int destination);
+    void sourceRowsMoved(const QModelIndex &parent, int first, int last, const QModelIndex &destinationParent,
+                         int destination);
+    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
+    void sourceAboutToBeReset();
+    void sourceReset();
+    void sourceLayoutAboutToBeChanged();
+    void sourceLayoutChanged();
 
     LinkListModel *m_links;
     QString m_text;
     LinkMatcher m_matcher{QString()};
     QString m_folded;
-    // One flag per source row for m_text; emptied before any change to the
-    // rows, so that while it holds flags they are the rows'.
-    std::vector<char> m_matches;
+    // While filtering, the source rows shown, in order; empty otherwise.
+    std::vector<int> m_shown;
+
+    // What a change the source announced does to the shown rows, kept from
+    // its announcement until it is made.
+    bool m_removing = false; // shown rows are going
+    bool m_moving = false;   // shown rows change places
+    QList<QPersistentModelIndex> m_layoutSources;
+    QModelIndexList m_layoutProxies;
 };
