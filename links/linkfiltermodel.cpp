@@ -39,9 +39,11 @@ void LinkFilterModel::setFilterText(const QString &text)
     m_folded = folded;
     m_matcher = LinkMatcher(text);
     if (!filtering())
-        std::vector<int>().swap(m_shown);
+        forgetRows();
+    else if (narrowing)
+        narrowShownRows();
     else
-        m_shown = matchingRows(narrowing ? &m_shown : nullptr);
+        searchAllRows();
 
     int i = 0;
     for (const QModelIndex &proxy : proxies)
@@ -130,23 +132,42 @@ bool LinkFilterModel::matches(int row) const
     return m_matcher.matches(m_links->description(row), m_links->url(row), m_links->encoding());
 }
 
-std::vector<int> LinkFilterModel::matchingRows(const std::vector<int> *candidates) const
+void LinkFilterModel::searchAllRows()
 {
-    // One pass in order, even over a few candidates: far faster than
-    // reading a million rows one by one.
-    std::vector<int> rows;
+    // Into the spare table, which then changes places with the shown one:
+    // typing and erasing reuse the same memory, where a million links would
+    // otherwise be faulted in afresh at each keystroke.
     const LinkEncoding encoding = m_links->encoding();
-    auto next = candidates ? candidates->begin() : std::vector<int>::const_iterator();
+    m_spare.clear();
+    m_spare.reserve(size_t(m_links->count()));
     m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
-        if (candidates) {
-            if (next == candidates->end() || *next != row)
-                return;
-            ++next;
-        }
         if (m_matcher.matches(description, url, encoding))
-            rows.push_back(int(row));
+            m_spare.push_back(int(row));
     });
-    return rows;
+    m_shown.swap(m_spare);
+}
+
+void LinkFilterModel::narrowShownRows()
+{
+    // A longer text matches no row the shorter one did not: the rows shown
+    // are searched and kept in place. One pass in order, even over a few of
+    // them, is far faster than reading a million rows one by one.
+    const LinkEncoding encoding = m_links->encoding();
+    size_t read = 0, kept = 0;
+    m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
+        if (read == m_shown.size() || m_shown[read] != row)
+            return;
+        ++read;
+        if (m_matcher.matches(description, url, encoding))
+            m_shown[kept++] = int(row);
+    });
+    m_shown.resize(kept);
+}
+
+void LinkFilterModel::forgetRows()
+{
+    std::vector<int>().swap(m_shown);
+    std::vector<int>().swap(m_spare);
 }
 
 void LinkFilterModel::sourceRowsAboutToBeInserted(const QModelIndex &, int first, int last)
@@ -301,7 +322,10 @@ void LinkFilterModel::sourceAboutToBeReset()
 
 void LinkFilterModel::sourceReset()
 {
-    m_shown = filtering() ? matchingRows(nullptr) : std::vector<int>();
+    if (filtering())
+        searchAllRows();
+    else
+        forgetRows();
     endResetModel();
 }
 
@@ -318,7 +342,7 @@ void LinkFilterModel::sourceLayoutChanged()
 {
     // The rows may be in any new order: search them again.
     if (filtering())
-        m_shown = matchingRows(nullptr);
+        searchAllRows();
     int i = 0;
     for (const QModelIndex &proxy : std::as_const(m_layoutProxies))
         changePersistentIndex(proxy, mapFromSource(m_layoutSources[i++]));

@@ -52,8 +52,9 @@ private:
     // Where source row `row` is or would go among the shown rows.
     int placeOf(int sourceRow) const;
     bool matches(int row) const;
-    // The matching rows, searching only `candidates` when given.
-    std::vector<int> matchingRows(const std::vector<int> *candidates) const;
+    void searchAllRows();
+    void narrowShownRows();
+    void forgetRows();
 
     void sourceRowsAboutToBeInserted(const QModelIndex &parent, int first, int last);
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
@@ -75,6 +76,7 @@ private:
     QString m_folded;
     // While filtering, the source rows shown, in order; empty otherwise.
     std::vector<int> m_shown;
+    std::vector<int> m_spare; // the last search's memory, for the next
 
     // What a change the source announced does to the shown rows, kept from
     // its announcement until it is made.
