@@ -1,5 +1,6 @@
 // Filtering the links list by typing, through the real dialog and file.
 #include "dialogfixture.h"
+#include "formgestures.h"
 #include "modalanswers.h"
 
 #include <QClipboard>
@@ -27,6 +28,30 @@ QString selectedDescription(TLinkForm *form)
 {
     const int row = form->itemIndex();
     return row < 0 ? QString() : shownDescriptions(form).value(listOf(form)->currentIndex().row());
+}
+
+// The URL put on the clipboard, then pasted into the list.
+FormGesture pasteGesture(const QString &url)
+{
+    return [url](QWidget *form) {
+        QGuiApplication::clipboard()->setText(url);
+        QTest::keyClick(listOf(form), Qt::Key_V, Qt::ControlModifier);
+    };
+}
+
+// The URL dragged as plain text and dropped onto the selected entry.
+FormGesture dropTextOnSelectedGesture(const QString &url)
+{
+    return [url](QWidget *form) {
+        QListView *view = listOf(form);
+        QMimeData mime;
+        mime.setText(url);
+        const QPoint at = view->visualRect(view->currentIndex()).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+    };
 }
 
 } // namespace
@@ -405,16 +430,20 @@ void TestLinkFilter::enterWithNothingShownDoesNothing()
 
 void TestLinkFilter::addedLinkIsShownDespiteFilter_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Insert") << QStringLiteral("insert");
-    QTest::newRow("Ctrl+V") << QStringLiteral("paste");
-    QTest::newRow("drop") << QStringLiteral("drop");
+    const QString url = QStringLiteral("http://new.example/");
+    const QString description = QStringLiteral("Fresh");
+    QTest::addColumn<FormGesture>("gesture");
+    QTest::addColumn<QStringList>("typed"); // into the prompts, in turn
+    QTest::newRow("Insert") << keyGesture(Qt::Key_Insert) << QStringList{url, description};
+    QTest::newRow("Ctrl+V") << pasteGesture(url) << QStringList{description};
+    QTest::newRow("drop") << dropTextOnSelectedGesture(url) << QStringList{description};
 }
 
 void TestLinkFilter::addedLinkIsShownDespiteFilter()
 {
     // Many links, so the new one lands out of view unless the list follows.
-    QFETCH(QString, how);
+    QFETCH(FormGesture, gesture);
+    QFETCH(QStringList, typed);
     QByteArray file = anchor() + "\r\n";
     for (int i = 1; i <= 40; ++i)
         file += "Link " + QByteArray::number(i) + "|http://" + QByteArray::number(i) + ".example/\r\n";
@@ -426,25 +455,10 @@ void TestLinkFilter::addedLinkIsShownDespiteFilter()
     QTest::keyClick(view, Qt::Key_End); // Link 39
     QCOMPARE(form->itemIndex(), 39);
 
-    const QString url = QStringLiteral("http://new.example/");
     ModalAnswers answers;
-    if (how == QLatin1String("insert"))
-        answers.then(ModalAnswers::type(url));
-    answers.then(ModalAnswers::type(QStringLiteral("Fresh")));
-    if (how == QLatin1String("insert")) {
-        QTest::keyClick(view, Qt::Key_Insert);
-    } else if (how == QLatin1String("paste")) {
-        QGuiApplication::clipboard()->setText(url);
-        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    } else {
-        QMimeData mime;
-        mime.setText(url);
-        const QPoint at = view->visualRect(view->currentIndex()).center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &drop);
-    }
+    for (const QString &text : std::as_const(typed))
+        answers.then(ModalAnswers::type(text));
+    gesture(form.get());
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     QVERIFY(readAll(LinkFileName).contains("Link 39|http://39.example/\r\nFresh|http://new.example/\r\n"));
