@@ -33,9 +33,9 @@ inline FileSetup folderInItsPlace()
     return [](const QString &fileName) { return QDir().mkpath(fileName + QStringLiteral("/inner")); };
 }
 
-inline FileSetup fifoInItsPlace()
+inline FileSetup fifoInItsPlace(mode_t mode = 0600)
 {
-    return [](const QString &fileName) { return ::mkfifo(QFile::encodeName(fileName).constData(), 0600) == 0; };
+    return [mode](const QString &fileName) { return ::mkfifo(QFile::encodeName(fileName).constData(), mode) == 0; };
 }
 
 inline FileSetup symlinkTo(const QString &target)

@@ -4,6 +4,7 @@
 // row says which gesture, the test body runs it without asking which.
 
 #include "dialogfixture.h"
+#include "widgetstep.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -12,8 +13,7 @@
 
 #include <functional>
 
-using FormGesture = std::function<void(QWidget *form)>;
-Q_DECLARE_METATYPE(FormGesture)
+using FormGesture = WidgetStep;
 
 inline FormGesture clickButtonGesture(const char *name)
 {

@@ -5,6 +5,8 @@
 // appears with no answer queued is recorded and closed, so a test fails
 // instead of hanging.
 
+#include "widgetstep.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
@@ -30,12 +32,15 @@ struct ModalSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool plain = false; // every label shows its text as plain text
     int width = 0;      // an input's field, in pixels
+    QString defaultButton; // a message's button that Enter presses
 };
 
 class ModalAnswers : public QObject
 {
 public:
-    using Answer = std::function<void(QWidget *)>;
+    using Answer = WidgetStep;
+    // A table's column of answers, one per prompt in the order they come.
+    using Answers = QList<Answer>;
 
     ModalAnswers()
     {
@@ -46,6 +51,11 @@ public:
     ModalAnswers &then(Answer answer)
     {
         m_answers.push_back(std::move(answer));
+        return *this;
+    }
+    ModalAnswers &then(const Answers &answers)
+    {
+        m_answers.insert(m_answers.end(), answers.begin(), answers.end());
         return *this;
     }
 
@@ -84,6 +94,20 @@ public:
     {
         return [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); };
     }
+    // Enter on the dialog: its default button.
+    static Answer enter()
+    {
+        return [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Return); };
+    }
+    // A message's button found by its text, as a user picks one of its own.
+    static Answer click(const QString &text)
+    {
+        return [text](QWidget *dialog) {
+            for (QAbstractButton *button : static_cast<QMessageBox *>(dialog)->buttons())
+                if (button->text() == text)
+                    button->click();
+        };
+    }
 
 private:
     void poll()
@@ -112,7 +136,7 @@ private:
 
     static ModalSeen describe(QWidget *modal)
     {
-        ModalSeen s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}, {}, true, 0};
+        ModalSeen s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}, {}, {}, true, 0, {}};
         for (const QLabel *label : modal->findChildren<QLabel *>())
             s.plain = s.plain && (label->text().isEmpty() || label->textFormat() == Qt::PlainText);
         if (auto *input = qobject_cast<QInputDialog *>(modal)) {
@@ -125,6 +149,8 @@ private:
             s.kind = QStringLiteral("message");
             s.label = box->text();
             s.icon = box->icon();
+            if (const QPushButton *button = box->defaultButton())
+                s.defaultButton = button->text();
         }
         return s;
     }

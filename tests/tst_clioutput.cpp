@@ -3,6 +3,7 @@
 // record, every failed write is said with its reason and exit status 2, a
 // reader that closed the pipe ends the output quietly, and an export
 // replaces a regular file whole or not at all and nothing else.
+#include "filesetups.h"
 #include "linkfiles.h"
 #include "tolvanecli.h"
 
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -83,7 +85,70 @@ mode_t modeOf(const QString &fileName, bool followLinks = true)
     return status.st_mode;
 }
 
+// Makes what an export is pointed at in the command's folder: `target` is
+// the name the command is given and `written` where the bytes land, both a
+// new file's name to begin with.
+using ExportTarget = std::function<bool(const TolvaneCli &cli, QString *target, QString *written)>;
+
+// `setup` at the name the export is given.
+ExportTarget targetMadeBy(const FileSetup &setup)
+{
+    return [setup](const TolvaneCli &, QString *target, QString *) { return setup(*target); };
+}
+
+FileSetup fileWithMode(const QByteArray &bytes, mode_t mode)
+{
+    return [bytes, mode](const QString &fileName) {
+        return writeAll(fileName, bytes) && ::chmod(QFile::encodeName(fileName).constData(), mode) == 0;
+    };
+}
+
+FileSetup emptyFolder()
+{
+    return [](const QString &fileName) { return QDir().mkpath(fileName); };
+}
+
+// /dev/full's kind of node.
+FileSetup deviceNode()
+{
+    return [](const QString &fileName) {
+        return ::mknod(QFile::encodeName(fileName).constData(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    };
+}
+
+// A symbolic link to a file of `bytes` beside it, which the bytes replace.
+ExportTarget symlinkToFileHolding(const QByteArray &bytes)
+{
+    return [bytes](const TolvaneCli &cli, QString *target, QString *written) {
+        *written = cli.path(QStringLiteral("real.html"));
+        return writeAll(*written, bytes) && QFile::link(*written, *target);
+    };
+}
+
+ExportTarget theLinksFile()
+{
+    return [](const TolvaneCli &cli, QString *target, QString *) {
+        *target = cli.fileName;
+        return true;
+    };
+}
+
+ExportTarget symlinkToTheLinksFile()
+{
+    return [](const TolvaneCli &cli, QString *target, QString *) { return QFile::link(cli.fileName, *target); };
+}
+
+ExportTarget emptyName()
+{
+    return [](const TolvaneCli &, QString *target, QString *) {
+        target->clear();
+        return true;
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ExportTarget)
 
 class TestCliOutput : public QObject
 {
@@ -340,28 +405,27 @@ void TestCliOutput::checkReportsAFailedWriteToo()
 
 void TestCliOutput::aClosedPipeEndsTheOutputQuietly_data()
 {
-    QTest::addColumn<QString>("signal"); // how the shell leaves SIGPIPE
+    QTest::addColumn<QString>("trap"); // what the shell does to SIGPIPE first
     QTest::addColumn<QStringList>("arguments");
 
-    for (const char *signal : {"default", "ignored"}) {
-        const QString name = QString::fromLatin1(signal);
-        QTest::addRow("list, SIGPIPE %s", signal) << name << strings({"list"});
-        QTest::addRow("find, SIGPIPE %s", signal) << name << strings({"find", "link"});
-        QTest::addRow("export, SIGPIPE %s", signal) << name << strings({"export"});
+    const std::pair<const char *, QString> traps[] = {{"default", QString()},
+                                                      {"ignored", QStringLiteral("trap '' PIPE; ")}};
+    for (const auto &[signal, trap] : traps) {
+        QTest::addRow("list, SIGPIPE %s", signal) << trap << strings({"list"});
+        QTest::addRow("find, SIGPIPE %s", signal) << trap << strings({"find", "link"});
+        QTest::addRow("export, SIGPIPE %s", signal) << trap << strings({"export"});
     }
 }
 
 void TestCliOutput::aClosedPipeEndsTheOutputQuietly()
 {
-    QFETCH(QString, signal);
+    QFETCH(QString, trap);
     QFETCH(QStringList, arguments);
     QVERIFY(writeAll(m_cli.fileName, manyLinks()));
     // head reads a line and goes; the command's status comes out on the
     // shell's stdout.
     const QString pipeline = QStringLiteral("exec 3>&1; { \"$@\" 3>&-; echo $? >&3; } | head -n 1 >/dev/null");
-    const CliRun result = runInShell(signal == QLatin1String("ignored") ? QStringLiteral("trap '' PIPE; ") + pipeline
-                                                                         : pipeline,
-                                     arguments);
+    const CliRun result = runInShell(trap + pipeline, arguments);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.out, QByteArray("0\n"));
     QCOMPARE(result.status, 0);
@@ -369,66 +433,55 @@ void TestCliOutput::aClosedPipeEndsTheOutputQuietly()
 
 void TestCliOutput::exportReplacesOnlyARegularFile_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ExportTarget>("made");
+    QTest::addColumn<bool>("needsRoot");
     QTest::addColumn<QByteArray>("err"); // after "tolvane: "; empty: written. %T is the target
+    QTest::addColumn<QByteArray>("kept"); // what a regular file there holds after a refusal
 
-    QTest::newRow("a new name") << QStringLiteral("new") << QByteArray();
-    QTest::newRow("a regular file: replaced, its mode kept") << QStringLiteral("file") << QByteArray();
-    QTest::newRow("a symlink to a regular file: followed") << QStringLiteral("symlink") << QByteArray();
-    QTest::newRow("a FIFO") << QStringLiteral("fifo")
-                            << QByteArray("Could not write the bookmark file \"%T\": it is not a regular file.");
-    QTest::newRow("a device node") << QStringLiteral("device")
-                                   << QByteArray("Could not write the bookmark file \"%T\": it is not a regular file.");
-    QTest::newRow("a folder") << QStringLiteral("folder")
-                              << QByteArray("Could not write the bookmark file \"%T\": it is a folder, not a file.");
+    const QByteArray old = "old bookmarks\n";
+    const QByteArray links = withAnchor("One|http://one.example/\r\n");
+    QTest::newRow("a new name") << targetMadeBy(nothingThere()) << false << QByteArray() << QByteArray();
+    QTest::newRow("a regular file: replaced, its mode kept") << targetMadeBy(fileWithMode(old, 0640)) << false
+                                                             << QByteArray() << QByteArray();
+    QTest::newRow("a symlink to a regular file: followed") << symlinkToFileHolding(old) << false << QByteArray()
+                                                           << QByteArray();
+    QTest::newRow("a FIFO") << targetMadeBy(fifoInItsPlace()) << false
+                            << QByteArray("Could not write the bookmark file \"%T\": it is not a regular file.")
+                            << QByteArray();
+    QTest::newRow("a device node") << targetMadeBy(deviceNode()) << true
+                                   << QByteArray("Could not write the bookmark file \"%T\": it is not a regular file.")
+                                   << QByteArray();
+    QTest::newRow("a folder") << targetMadeBy(emptyFolder()) << false
+                              << QByteArray("Could not write the bookmark file \"%T\": it is a folder, not a file.")
+                              << QByteArray();
     QTest::newRow("a read-only file, for root too")
-        << QStringLiteral("read-only")
-        << QByteArray("Could not write the bookmark file \"%T\": the file is read-only (mode 0444).");
-    QTest::newRow("the links file") << QStringLiteral("links")
+        << targetMadeBy(readOnlyFileHolding(old)) << false
+        << QByteArray("Could not write the bookmark file \"%T\": the file is read-only (mode 0444).") << old;
+    QTest::newRow("the links file") << theLinksFile() << false
                                     << QByteArray("Could not write the bookmark file \"%T\": it is the links file "
-                                                  "itself.");
-    QTest::newRow("a symlink to the links file") << QStringLiteral("links-symlink")
+                                                  "itself.")
+                                    << links;
+    QTest::newRow("a symlink to the links file") << symlinkToTheLinksFile() << false
                                                  << QByteArray("Could not write the bookmark file \"%T\": it is the "
-                                                               "links file itself.");
-    QTest::newRow("an empty name") << QStringLiteral("empty")
-                                   << QByteArray("export needs a file name, or \"-\" for stdout.");
+                                                               "links file itself.")
+                                                 << QByteArray();
+    QTest::newRow("an empty name") << emptyName() << false
+                                   << QByteArray("export needs a file name, or \"-\" for stdout.") << QByteArray();
 }
 
 void TestCliOutput::exportReplacesOnlyARegularFile()
 {
-    QFETCH(QString, kind);
+    QFETCH(ExportTarget, made);
+    QFETCH(bool, needsRoot);
     QFETCH(QByteArray, err);
+    QFETCH(QByteArray, kept);
     const QByteArray links = withAnchor("One|http://one.example/\r\n");
     QVERIFY(writeAll(m_cli.fileName, links));
     QString target = m_cli.path(QStringLiteral("bookmarks.html"));
-    QString written = target; // where the export's bytes land
-    const QByteArray path = QFile::encodeName(target);
-    const QByteArray old = "old bookmarks\n";
-    if (kind == QLatin1String("file")) {
-        QVERIFY(writeAll(target, old));
-        QCOMPARE(::chmod(path.constData(), 0640), 0);
-    } else if (kind == QLatin1String("symlink")) {
-        written = m_cli.path(QStringLiteral("real.html"));
-        QVERIFY(writeAll(written, old));
-        QVERIFY(QFile::link(written, target));
-    } else if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-    } else if (kind == QLatin1String("device")) {
-        if (!isRoot())
-            QSKIP("Making a device node needs root.");
-        QCOMPARE(::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 7)), 0);
-    } else if (kind == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(target));
-    } else if (kind == QLatin1String("read-only")) {
-        QVERIFY(writeAll(target, old));
-        QCOMPARE(::chmod(path.constData(), 0444), 0);
-    } else if (kind == QLatin1String("links")) {
-        target = m_cli.fileName;
-    } else if (kind == QLatin1String("links-symlink")) {
-        QVERIFY(QFile::link(m_cli.fileName, target));
-    } else if (kind == QLatin1String("empty")) {
-        target.clear();
-    }
+    QString written = target;
+    if (needsRoot && !isRoot())
+        QSKIP("Making this target needs root.");
+    QVERIFY(made(m_cli, &target, &written));
     const mode_t before = modeOf(target, false);
 
     const CliRun result = m_cli.run(m_cli.withFile({QStringLiteral("export"), target}), {}, 10000);
@@ -440,7 +493,7 @@ void TestCliOutput::exportReplacesOnlyARegularFile()
         // Whatever was there is there as it was.
         QCOMPARE(modeOf(target, false), before);
         if (S_ISREG(before))
-            QCOMPARE(readAll(target), kind == QLatin1String("read-only") ? old : links);
+            QCOMPARE(readAll(target), kept);
         return;
     }
     QCOMPARE(result.err, QByteArray());

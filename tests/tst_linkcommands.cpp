@@ -3,6 +3,7 @@
 // long text.
 #include "contextmenu.h"
 #include "dialogfixture.h"
+#include "formgestures.h"
 #include "modalanswers.h"
 #include <QScreen>
 
@@ -47,7 +48,47 @@ bool drop(TLinkForm *form, const QPoint &at, QMimeData *mime)
     return dropped.isAccepted();
 }
 
+// What a right click on entry `row` delivers: the press, then the menu
+// request.
+FormGesture rightClickGesture(int row)
+{
+    return [row](QWidget *form) {
+        QTest::mousePress(listOf(form)->viewport(), Qt::RightButton, {}, rowCenter(form, row));
+        const QPoint at = rowCenter(form, row);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, listOf(form)->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(listOf(form)->viewport(), &event);
+    };
+}
+
+// Something done to entry `row` of the list.
+using RowGesture = std::function<void(QWidget *form, int row)>;
+
+RowGesture middleClickGesture()
+{
+    return [](QWidget *form, int row) { clickRow(form, row, Qt::MiddleButton); };
+}
+
+// Selects the entry, then does `gesture`.
+RowGesture selectedThen(const FormGesture &gesture)
+{
+    return [gesture](QWidget *form, int row) {
+        clickRow(form, row);
+        gesture(form);
+    };
+}
+
+// Picks `entry` from the context menu the Menu key opens.
+FormGesture menuEntryGesture(const QString &entry)
+{
+    return [entry](QWidget *form) {
+        withContextMenu([form] { QTest::keyClick(listOf(form), Qt::Key_Menu); },
+                        [entry](QMenu *menu) { choose(menu, entry); });
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RowGesture)
 
 class TestLinkCommands : public QObject
 {
@@ -129,15 +170,15 @@ void TestLinkCommands::insertKeysLeaveClipboardAlone()
 
 void TestLinkCommands::contextMenuListsCommandsWithKeys_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("right click") << QStringLiteral("right click");
-    QTest::newRow("Menu key") << QStringLiteral("menu key");
-    QTest::newRow("Shift+F10") << QStringLiteral("shift+f10");
+    QTest::addColumn<FormGesture>("open"); // with entry 2 selected
+    QTest::newRow("right click") << rightClickGesture(2);
+    QTest::newRow("Menu key") << keyGesture(Qt::Key_Menu);
+    QTest::newRow("Shift+F10") << keyGesture(Qt::Key_F10, Qt::ShiftModifier);
 }
 
 void TestLinkCommands::contextMenuListsCommandsWithKeys()
 {
-    QFETCH(QString, how);
+    QFETCH(FormGesture, open);
     QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = DialogFixture::shownForm();
     QVERIFY(form);
@@ -147,19 +188,7 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
     QRect shown;
     QRect screen;
     const bool opened = withContextMenu(
-        [&] {
-            if (how == QLatin1String("right click")) {
-                // What a right click delivers: the press, then the menu request.
-                QTest::mousePress(listOf(form.get())->viewport(), Qt::RightButton, {}, rowCenter(form.get(), 2));
-                const QPoint at = rowCenter(form.get(), 2);
-                QContextMenuEvent event(QContextMenuEvent::Mouse, at, listOf(form.get())->viewport()->mapToGlobal(at));
-                QApplication::sendEvent(listOf(form.get())->viewport(), &event);
-            } else if (how == QLatin1String("menu key")) {
-                key(form.get(), Qt::Key_Menu);
-            } else {
-                key(form.get(), Qt::Key_F10, Qt::ShiftModifier);
-            }
-        },
+        [&] { open(form.get()); },
         [&](QMenu *menu) {
             entries = entriesOf(menu);
             shown = menu->geometry();
@@ -275,36 +304,25 @@ void TestLinkCommands::contextMenuRunsCommand()
 
 void TestLinkCommands::openKeepsDialogOpen_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Shift+Enter") << QStringLiteral("shift+enter");
-    QTest::newRow("Shift+keypad Enter") << QStringLiteral("shift+keypad enter");
-    QTest::newRow("middle click") << QStringLiteral("middle");
-    QTest::newRow("context menu") << QStringLiteral("menu");
+    QTest::addColumn<RowGesture>("open");
+    QTest::newRow("Shift+Enter") << selectedThen(keyGesture(Qt::Key_Return, Qt::ShiftModifier));
+    QTest::newRow("Shift+keypad Enter")
+        << selectedThen(keyGesture(Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier));
+    QTest::newRow("middle click") << middleClickGesture();
+    QTest::newRow("context menu") << selectedThen(menuEntryGesture(QStringLiteral("Open and keep the dialog open")));
 }
 
 void TestLinkCommands::openKeepsDialogOpen()
 {
-    QFETCH(QString, how);
+    QFETCH(RowGesture, open);
     QVERIFY(writeAll(LinkFileName, ThreeLinks));
     int result = -1;
     ModalAnswers answers;
     answers.then([&](QWidget *dialog) {
         auto *form = static_cast<TLinkForm *>(dialog);
         connect(form, &QDialog::finished, form, [&result](int r) { result = r; });
-        for (const int row : {1, 3}) {
-            if (how == QLatin1String("middle")) {
-                clickRow(form, row, Qt::MiddleButton);
-                continue;
-            }
-            clickRow(form, row);
-            if (how == QLatin1String("shift+enter"))
-                key(form, Qt::Key_Return, Qt::ShiftModifier);
-            else if (how == QLatin1String("shift+keypad enter"))
-                key(form, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
-            else
-                withContextMenu([&] { key(form, Qt::Key_Menu); },
-                                [](QMenu *menu) { choose(menu, QStringLiteral("Open and keep the dialog open")); });
-        }
+        for (const int row : {1, 3})
+            open(form, row);
         QTRY_COMPARE(m_fixture.opener.urls().size(), 2);
         QVERIFY(form->isVisible());
         QCOMPARE(form->itemIndex(), 3);
@@ -431,33 +449,32 @@ void TestLinkCommands::pasteAddsClipboardLink_data()
 {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<int>("selected"); // -1: none
-    QTest::addColumn<QStringList>("answers"); // typed, or "ok"/"escape"/"enter"
+    QTest::addColumn<ModalAnswers::Answers>("answers");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("told"); // in the first message, if one
     const QByteArray one = anchor() + "\r\nOne|http://one.example/\r\n";
     const QByteArray rest = "Two|http://two.example/\r\nThree|http://three.example/\r\n";
+    const ModalAnswers::Answers ok{ModalAnswers::press(QMessageBox::Ok)};
     QTest::newRow("below the selection") << QStringLiteral(" https://pasted.example/a ") << 1
-                                         << QStringList{QStringLiteral("Pasted")}
+                                         << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("Pasted"))}
                                          << one + "Pasted|https://pasted.example/a\r\n" + rest << QString();
     QTest::newRow("nothing selected: at the end") << QStringLiteral("www.pasted.example") << -1
-                                                  << QStringList{QStringLiteral("End")}
+                                                  << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("End"))}
                                                   << ThreeLinks + "End|www.pasted.example\r\n" << QString();
     QTest::newRow("description cancelled") << QStringLiteral("http://pasted.example/") << 1
-                                           << QStringList{QStringLiteral("escape")} << ThreeLinks << QString();
-    QTest::newRow("the description typed is trimmed") << QStringLiteral("https://pasted.example/b") << 1
-                                                      << QStringList{QStringLiteral(" Pasted ")}
-                                                      << one + "Pasted|https://pasted.example/b\r\n" + rest << QString();
-    QTest::newRow("a control character refused") << QStringLiteral("https://pasted.example/\x01") << 1
-                                                 << QStringList{QStringLiteral("ok")} << ThreeLinks
-                                                 << QStringLiteral("control character U+0001");
-    QTest::newRow("javascript refused") << QStringLiteral("javascript:alert(1)") << 1
-                                        << QStringList{QStringLiteral("ok")} << ThreeLinks
+                                           << ModalAnswers::Answers{ModalAnswers::escape()} << ThreeLinks << QString();
+    QTest::newRow("the description typed is trimmed")
+        << QStringLiteral("https://pasted.example/b") << 1
+        << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral(" Pasted "))}
+        << one + "Pasted|https://pasted.example/b\r\n" + rest << QString();
+    QTest::newRow("a control character refused") << QStringLiteral("https://pasted.example/\x01") << 1 << ok
+                                                 << ThreeLinks << QStringLiteral("control character U+0001");
+    QTest::newRow("javascript refused") << QStringLiteral("javascript:alert(1)") << 1 << ok << ThreeLinks
                                         << QStringLiteral("javascript: and data: links are not opened");
     QTest::newRow("known URL: go to existing") << QStringLiteral("http://three.example/") << 1
-                                               << QStringList{QStringLiteral("enter")} << ThreeLinks
+                                               << ModalAnswers::Answers{ModalAnswers::enter()} << ThreeLinks
                                                << QStringLiteral("already in the list as \"Three\"");
-    QTest::newRow("no link on the clipboard") << QStringLiteral("just words") << 1
-                                              << QStringList{QStringLiteral("ok")} << ThreeLinks
+    QTest::newRow("no link on the clipboard") << QStringLiteral("just words") << 1 << ok << ThreeLinks
                                               << QStringLiteral("no link");
 }
 
@@ -465,7 +482,7 @@ void TestLinkCommands::pasteAddsClipboardLink()
 {
     QFETCH(QString, clipboard);
     QFETCH(int, selected);
-    QFETCH(QStringList, answers);
+    QFETCH(ModalAnswers::Answers, answers);
     QFETCH(QByteArray, expected);
     QFETCH(QString, told);
     QVERIFY(writeAll(LinkFileName, ThreeLinks));
@@ -478,16 +495,7 @@ void TestLinkCommands::pasteAddsClipboardLink()
     QGuiApplication::clipboard()->setText(clipboard);
 
     ModalAnswers modal;
-    for (const QString &answer : std::as_const(answers)) {
-        if (answer == QLatin1String("ok"))
-            modal.then(ModalAnswers::press(QMessageBox::Ok));
-        else if (answer == QLatin1String("escape"))
-            modal.then(ModalAnswers::escape());
-        else if (answer == QLatin1String("enter"))
-            modal.then([](QWidget *box) { QTest::keyClick(box, Qt::Key_Return); });
-        else
-            modal.then(ModalAnswers::type(answer));
-    }
+    modal.then(answers);
     key(form.get(), Qt::Key_V, Qt::ControlModifier);
     QVERIFY(modal.allAnswered());
     QCOMPARE(modal.unexpected, 0);

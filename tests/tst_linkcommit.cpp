@@ -4,6 +4,7 @@
 #include "linkedits.h"
 #include "linkfile.h"
 #include "linkfilelock.h"
+#include "filesetups.h"
 #include "linkfiles.h"
 #include "linkstore.h"
 #include "linkvalues.h"
@@ -136,6 +137,25 @@ QByteArray fileOf(const ByteList &fileLines)
     for (const QByteArray &l : fileLines)
         bytes += l + "\r\n";
     return bytes;
+}
+
+// `bytes` added at the file's end, as a hand edit appends a line.
+FileSetup bytesAppended(const QByteArray &bytes)
+{
+    return [bytes](const QString &fileName) {
+        QFile file(fileName);
+        return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+    };
+}
+
+// `bytes` written beside the file and renamed over it, as sync tools do.
+FileSetup renamedOver(const QByteArray &bytes)
+{
+    return [bytes](const QString &fileName) {
+        const QString incoming = QFileInfo(fileName).dir().filePath(QStringLiteral("incoming"));
+        return writeAll(incoming, bytes)
+               && ::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(fileName).constData()) == 0;
+    };
 }
 
 } // namespace
@@ -366,37 +386,31 @@ void TestLinkCommit::unchangedFileTakesTheCallersList()
 
 void TestLinkCommit::changedFileGetsTheEditReapplied_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("a line appended by hand") << QStringLiteral("append");
-    QTest::newRow("replaced by rename, as sync tools do") << QStringLiteral("rename");
-    QTest::newRow("first line edited: the anchor comes back") << QStringLiteral("anchor");
+    QTest::addColumn<FileSetup>("change"); // made on disk after the load
+    QTest::addColumn<ByteList>("expected");
+    const QByteArray a = anchor();
+    QTest::newRow("a line appended by hand")
+        << bytesAppended("hand|http://hand/\r\n")
+        << ByteList{a, "x|http://x/", "n|http://n/", "y|http://y/", "hand|http://hand/"};
+    QTest::newRow("replaced by rename, as sync tools do")
+        << renamedOver(fileOf({a, "synced|http://synced/", "x|http://x/", "y|http://y/"}))
+        << ByteList{a, "synced|http://synced/", "x|http://x/", "n|http://n/", "y|http://y/"};
+    QTest::newRow("first line edited: the anchor comes back")
+        << fileHolding(fileOf({"mine|http://mine/", "x|http://x/", "y|http://y/"}))
+        << ByteList{a, "mine|http://mine/", "x|http://x/", "n|http://n/", "y|http://y/"};
 }
 
 void TestLinkCommit::changedFileGetsTheEditReapplied()
 {
-    QFETCH(QString, how);
+    QFETCH(FileSetup, change);
+    QFETCH(ByteList, expected);
     QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
     QString error;
     QVERIFY2(store.load(&entries, &error), qPrintable(error));
 
-    ByteList expected;
-    if (how == QLatin1String("append")) {
-        QFile file(m_fileName);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("hand|http://hand/\r\n");
-        file.close();
-        expected = {m_a, "x|http://x/", "n|http://n/", "y|http://y/", "hand|http://hand/"};
-    } else if (how == QLatin1String("rename")) {
-        const QString other = m_dir->filePath(QStringLiteral("incoming"));
-        QVERIFY(writeAll(other, fileOf({m_a, "synced|http://synced/", "x|http://x/", "y|http://y/"})));
-        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(m_fileName).constData()), 0);
-        expected = {m_a, "synced|http://synced/", "x|http://x/", "n|http://n/", "y|http://y/"};
-    } else {
-        QVERIFY(writeAll(m_fileName, fileOf({"mine|http://mine/", "x|http://x/", "y|http://y/"})));
-        expected = {m_a, "mine|http://mine/", "x|http://x/", "n|http://n/", "y|http://y/"};
-    }
+    QVERIFY(change(m_fileName));
     QVERIFY(store.isChangedOnDisk());
 
     LinkCommit result;

@@ -1,6 +1,7 @@
 // Changing links in place and taking changes back, through the real dialog
 // and file: undo and redo, editing, moving and the duplicate check.
 #include "dialogfixture.h"
+#include "formgestures.h"
 #include "modalanswers.h"
 
 #include <QMimeData>
@@ -29,7 +30,7 @@ QByteArray mozUrl(const QString &text)
     return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
-void dropOnRow(TLinkForm *form, int row, QMimeData *mime)
+void dropOnRow(QWidget *form, int row, QMimeData *mime)
 {
     QWidget *viewport = listOf(form)->viewport();
     const QPoint at = rowCenter(form, row);
@@ -37,6 +38,16 @@ void dropOnRow(TLinkForm *form, int row, QMimeData *mime)
     QApplication::sendEvent(viewport, &enter);
     QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
+}
+
+// Text a browser drags, dropped onto entry `row`.
+FormGesture mozUrlDropGesture(const QString &text, int row)
+{
+    return [text, row](QWidget *form) {
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/x-moz-url"), mozUrl(text));
+        dropOnRow(form, row, &mime);
+    };
 }
 
 // More links than the list lays out in its first batch.
@@ -103,28 +114,33 @@ private:
 
 void TestLinkEditing::undoRestoresFileByteForByte_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<ModalAnswers::Answers>("replies");
+    QTest::addColumn<FormGesture>("change"); // with entry 2 selected
     QTest::addColumn<QByteArray>("changed");
-    QTest::newRow("insert") << QStringLiteral("insert")
+    QTest::newRow("insert") << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("http://new.example/")),
+                                                     ModalAnswers::type(QStringLiteral("New"))}
+                            << keyGesture(Qt::Key_Insert)
                             << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://caf\xe9.example/\r\n"
                                           "New|http://new.example/\r\n|http://bare.example/\r\nThree|http://three.example/\r\n";
-    QTest::newRow("delete") << QStringLiteral("delete")
+    QTest::newRow("delete") << ModalAnswers::Answers{ModalAnswers::press(QMessageBox::Ok)} << keyGesture(Qt::Key_Delete)
                             << anchor() + "\r\nOne|http://one.example/\r\n|http://bare.example/\r\n"
                                           "Three|http://three.example/\r\n";
     QTest::newRow("edit description (F2)")
-        << QStringLiteral("F2")
+        << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("Caf\u00e9 au lait"))} << keyGesture(Qt::Key_F2)
         << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9 au lait|http://caf\xe9.example/\r\n"
                       "|http://bare.example/\r\nThree|http://three.example/\r\n";
-    QTest::newRow("edit URL (F3)") << QStringLiteral("F3")
+    QTest::newRow("edit URL (F3)") << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("http://cafe.example/"))}
+                                   << keyGesture(Qt::Key_F3)
                                    << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://cafe.example/\r\n"
                                                  "|http://bare.example/\r\nThree|http://three.example/\r\n";
-    QTest::newRow("move up") << QStringLiteral("up")
+    QTest::newRow("move up") << ModalAnswers::Answers{} << keyGesture(Qt::Key_Up, Qt::AltModifier)
                              << anchor() + "\r\nCaf\xe9|http://caf\xe9.example/\r\nOne|http://one.example/\r\n"
                                            "|http://bare.example/\r\nThree|http://three.example/\r\n";
-    QTest::newRow("move down") << QStringLiteral("down")
+    QTest::newRow("move down") << ModalAnswers::Answers{} << keyGesture(Qt::Key_Down, Qt::AltModifier)
                                << anchor() + "\r\nOne|http://one.example/\r\n|http://bare.example/\r\n"
                                              "Caf\xe9|http://caf\xe9.example/\r\nThree|http://three.example/\r\n";
-    QTest::newRow("drop") << QStringLiteral("drop")
+    QTest::newRow("drop") << ModalAnswers::Answers{}
+                          << mozUrlDropGesture(QStringLiteral("http://dropped.example/\nDropped"), 2)
                           << anchor() + "\r\nOne|http://one.example/\r\nCaf\xe9|http://caf\xe9.example/\r\n"
                                         "Dropped|http://dropped.example/\r\n|http://bare.example/\r\n"
                                         "Three|http://three.example/\r\n";
@@ -132,7 +148,8 @@ void TestLinkEditing::undoRestoresFileByteForByte_data()
 
 void TestLinkEditing::undoRestoresFileByteForByte()
 {
-    QFETCH(QString, how);
+    QFETCH(ModalAnswers::Answers, replies);
+    QFETCH(FormGesture, change);
     QFETCH(QByteArray, changed);
     QVERIFY(writeAll(LinkFileName, MixedLinks));
     auto form = DialogFixture::shownForm();
@@ -140,28 +157,8 @@ void TestLinkEditing::undoRestoresFileByteForByte()
     clickRow(form.get(), 2);
 
     ModalAnswers answers;
-    if (how == QLatin1String("insert")) {
-        answers.then(ModalAnswers::type(QStringLiteral("http://new.example/")))
-            .then(ModalAnswers::type(QStringLiteral("New")));
-        key(form.get(), Qt::Key_Insert);
-    } else if (how == QLatin1String("delete")) {
-        answers.then(ModalAnswers::press(QMessageBox::Ok));
-        key(form.get(), Qt::Key_Delete);
-    } else if (how == QLatin1String("F2")) {
-        answers.then(ModalAnswers::type(QStringLiteral("Caf\u00e9 au lait")));
-        key(form.get(), Qt::Key_F2);
-    } else if (how == QLatin1String("F3")) {
-        answers.then(ModalAnswers::type(QStringLiteral("http://cafe.example/")));
-        key(form.get(), Qt::Key_F3);
-    } else if (how == QLatin1String("up")) {
-        key(form.get(), Qt::Key_Up, Qt::AltModifier);
-    } else if (how == QLatin1String("down")) {
-        key(form.get(), Qt::Key_Down, Qt::AltModifier);
-    } else {
-        QMimeData mime;
-        mime.setData(QStringLiteral("text/x-moz-url"), mozUrl(QStringLiteral("http://dropped.example/\nDropped")));
-        dropOnRow(form.get(), 2, &mime);
-    }
+    answers.then(replies);
+    change(form.get());
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     QCOMPARE(readAll(LinkFileName), changed);
@@ -467,55 +464,44 @@ void TestLinkEditing::moveKeepsSelection()
 
 void TestLinkEditing::duplicateUrlAsksFirst_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("added");
-    QTest::newRow("Enter: the default, Go to existing") << QStringLiteral("enter") << false;
-    QTest::newRow("Escape") << QStringLiteral("escape") << false;
-    QTest::newRow("Add anyway") << QStringLiteral("add") << true;
+    QTest::addColumn<ModalAnswers::Answers>("replies"); // to the question, and what follows
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("status");
+    const QString two = QStringLiteral("http://two.example/");
+    QTest::newRow("Enter: the default, Go to existing") << ModalAnswers::Answers{ModalAnswers::enter()} << ThreeLinks
+                                                        << 2 << two;
+    QTest::newRow("Escape") << ModalAnswers::Answers{ModalAnswers::escape()} << ThreeLinks << 2 << two;
+    // Stored trimmed, as every client stores a typed value.
+    QTest::newRow("Add anyway") << ModalAnswers::Answers{ModalAnswers::click(QStringLiteral("Add anyway")),
+                                                         ModalAnswers::type(QStringLiteral("Two again"))}
+                                << ThreeLinks + "Two again|http://two.example/\r\n" << 3
+                                << QStringLiteral("http://three.example/");
 }
 
 void TestLinkEditing::duplicateUrlAsksFirst()
 {
-    QFETCH(QString, answer);
-    QFETCH(bool, added);
+    QFETCH(ModalAnswers::Answers, replies);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, selected);
+    QFETCH(QString, status);
     QVERIFY(writeAll(LinkFileName, ThreeLinks));
     auto form = DialogFixture::shownForm();
     QVERIFY(form);
     clickRow(form.get(), 3);
 
     ModalAnswers answers;
-    QString defaultButton;
-    answers.then(ModalAnswers::type(QStringLiteral("  http://two.example/ ")))
-        .then([&](QWidget *dialog) {
-            auto *box = qobject_cast<QMessageBox *>(dialog);
-            defaultButton = box && box->defaultButton() ? box->defaultButton()->text() : QString();
-            if (answer == QLatin1String("enter"))
-                QTest::keyClick(dialog, Qt::Key_Return);
-            else if (answer == QLatin1String("escape"))
-                QTest::keyClick(dialog, Qt::Key_Escape);
-            else
-                for (QAbstractButton *b : box->buttons())
-                    if (b->text() == QLatin1String("Add anyway"))
-                        b->click();
-        });
-    if (added)
-        answers.then(ModalAnswers::type(QStringLiteral("Two again")));
+    answers.then(ModalAnswers::type(QStringLiteral("  http://two.example/ "))).then(replies);
     key(form.get(), Qt::Key_Insert);
 
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     QCOMPARE(answers.seen[1].kind, QStringLiteral("message"));
     QVERIFY2(answers.seen[1].label.contains(QLatin1String("\"Two\"")), qPrintable(answers.seen[1].label));
-    QCOMPARE(defaultButton, QStringLiteral("Go to existing"));
-    if (added) {
-        // Stored trimmed, as every client stores a typed value.
-        QCOMPARE(readAll(LinkFileName), ThreeLinks + "Two again|http://two.example/\r\n");
-        QCOMPARE(form->itemIndex(), 3);
-    } else {
-        QCOMPARE(readAll(LinkFileName), ThreeLinks);
-        QCOMPARE(form->itemIndex(), 2);
-        QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));
-    }
+    QCOMPARE(answers.seen[1].defaultButton, QStringLiteral("Go to existing"));
+    QCOMPARE(readAll(LinkFileName), expected);
+    QCOMPARE(form->itemIndex(), selected);
+    QCOMPARE(statusText(form.get()), status);
 }
 
 void TestLinkEditing::duplicateHiddenByFilterIsShown()

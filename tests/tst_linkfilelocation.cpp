@@ -6,6 +6,7 @@
 // copy, else with the default links, never waiting on or swallowing a hostile
 // file. Every case runs in a child process that is not root, since root may
 // write into a read-only folder and the rule would never be tested in CI.
+#include "filesetups.h"
 #include "linkfilelocation.h"
 #include "linkfiles.h"
 #include "linkstore.h"
@@ -38,6 +39,20 @@ const QByteArray BesideList = anchor() + "\r\nPortable|http://portable.example/\
 bool setMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// `bytes` in a file of `mode`.
+FileSetup fileWithMode(const QByteArray &bytes, mode_t mode)
+{
+    return [bytes, mode](const QString &fileName) { return writeAll(fileName, bytes) && setMode(fileName, mode); };
+}
+
+// `setup` in a folder made for it.
+FileSetup inItsFolder(const FileSetup &setup)
+{
+    return [setup](const QString &fileName) {
+        return QDir().mkpath(QFileInfo(fileName).absolutePath()) && setup(fileName);
+    };
 }
 
 // What the dialog does, as an ordinary user: open the program's list and
@@ -105,68 +120,59 @@ void TestLinkFileLocation::choosesAndStarts_data()
 {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<QString>("besideFile"); // none, file, fifo
-    QTest::addColumn<int>("fileMode");
-    QTest::addColumn<QString>("teamList");   // none, file, fifo, huge
+    QTest::addColumn<FileSetup>("besideFile");
+    QTest::addColumn<FileSetup>("teamList");
     QTest::addColumn<bool>("beside");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("besideKept"); // when not chosen; empty: nothing there to read
 
-    const QString none = QStringLiteral("none");
-    const QString file = QStringLiteral("file");
-    const QString fifo = QStringLiteral("fifo");
-    QTest::newRow("build tree, writable folder, no file") << false << 0777 << none << 0 << none << true
-                                                          << defaultContent();
-    QTest::newRow("build tree, its own file kept") << false << 0777 << file << 0666 << file << true << BesideList;
-    QTest::newRow("read-only folder, no file") << false << 0555 << none << 0 << none << false << defaultContent();
+    const FileSetup none = nothingThere();
+    const FileSetup team = inItsFolder(fileHolding(TeamList));
+    const QByteArray unread;
+    QTest::newRow("build tree, writable folder, no file") << false << 0777 << none << none << true
+                                                          << defaultContent() << unread;
+    QTest::newRow("build tree, its own file kept") << false << 0777 << fileWithMode(BesideList, 0666) << team << true
+                                                   << BesideList << unread;
+    QTest::newRow("read-only folder, no file") << false << 0555 << none << none << false << defaultContent()
+                                               << unread;
     QTest::newRow("read-only folder, writable file there: it cannot be saved, so it starts the user's")
-        << false << 0555 << file << 0666 << none << false << BesideList;
+        << false << 0555 << fileWithMode(BesideList, 0666) << none << false << BesideList << BesideList;
     QTest::newRow("read-only folder, read-only file there starts the user's")
-        << false << 0555 << file << 0444 << none << false << BesideList;
-    QTest::newRow("read-only folder, unreadable file there") << false << 0555 << file << 0000 << none << false
-                                                             << defaultContent();
-    QTest::newRow("read-only folder, FIFO there: no wait") << false << 0555 << fifo << 0666 << none << false
-                                                           << defaultContent();
-    QTest::newRow("team list starts the user's file") << false << 0555 << file << 0444 << file << false << TeamList;
-    QTest::newRow("team list a FIFO: no wait") << false << 0555 << none << 0 << fifo << false << defaultContent();
-    QTest::newRow("team list too big: not read") << false << 0555 << none << 0 << QStringLiteral("huge") << false
-                                                  << defaultContent();
+        << false << 0555 << fileWithMode(BesideList, 0444) << none << false << BesideList << BesideList;
+    // The test itself may not read it back, unless it is root.
+    QTest::newRow("read-only folder, unreadable file there") << false << 0555 << fileWithMode(BesideList, 0000)
+                                                             << none << false << defaultContent() << unread;
+    QTest::newRow("read-only folder, FIFO there: no wait") << false << 0555 << fifoInItsPlace(0666) << none << false
+                                                           << defaultContent() << unread;
+    QTest::newRow("team list starts the user's file") << false << 0555 << fileWithMode(BesideList, 0444) << team
+                                                      << false << TeamList << BesideList;
+    QTest::newRow("team list a FIFO: no wait") << false << 0555 << none << inItsFolder(fifoInItsPlace(0644)) << false
+                                               << defaultContent() << unread;
+    QTest::newRow("team list too big: not read")
+        << false << 0555 << none << inItsFolder(sparseFile(TeamList, off_t(1024) * 1024 * 1024)) << false
+        << defaultContent() << unread;
     QTest::newRow("installed, writable folder (as for root): never beside itself")
-        << true << 0777 << none << 0 << none << false << defaultContent();
+        << true << 0777 << none << none << false << defaultContent() << unread;
     QTest::newRow("installed, a file beside it is neither used nor copied")
-        << true << 0777 << file << 0666 << none << false << defaultContent();
-    QTest::newRow("installed, with a team list") << true << 0755 << none << 0 << file << false << TeamList;
+        << true << 0777 << fileWithMode(BesideList, 0666) << none << false << defaultContent() << BesideList;
+    QTest::newRow("installed, with a team list") << true << 0755 << none << team << false << TeamList << unread;
 }
 
 void TestLinkFileLocation::choosesAndStarts()
 {
     QFETCH(bool, installed);
     QFETCH(int, folderMode);
-    QFETCH(QString, besideFile);
-    QFETCH(int, fileMode);
-    QFETCH(QString, teamList);
+    QFETCH(FileSetup, besideFile);
+    QFETCH(FileSetup, teamList);
     QFETCH(bool, beside);
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, besideKept);
 
     if (installed)
         QVERIFY(QDir().mkpath(m_bin + QStringLiteral("/" TOLVANE_PRIVATE_FROM_BINDIR)));
     const QString besideName = LinkFileIn(m_bin);
-    if (besideFile == QLatin1String("file")) {
-        QVERIFY(writeAll(besideName, BesideList));
-        QVERIFY(setMode(besideName, mode_t(fileMode)));
-    } else if (besideFile == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(besideName).constData(), mode_t(fileMode)), 0);
-    }
-    const QString team = m_config + QStringLiteral("/tolvane/VdTolvane.dat");
-    if (teamList != QLatin1String("none"))
-        QVERIFY(QDir().mkpath(QFileInfo(team).absolutePath()));
-    if (teamList == QLatin1String("file")) {
-        QVERIFY(writeAll(team, TeamList));
-    } else if (teamList == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(team).constData(), 0644), 0);
-    } else if (teamList == QLatin1String("huge")) {
-        QVERIFY(writeAll(team, TeamList));
-        QCOMPARE(::truncate(QFile::encodeName(team).constData(), off_t(1024) * 1024 * 1024), 0);
-    }
+    QVERIFY(besideFile(besideName));
+    QVERIFY(teamList(m_config + QStringLiteral("/tolvane/VdTolvane.dat")));
     QVERIFY(setMode(m_bin, mode_t(folderMode)));
 
     const QString userFile = m_data + QStringLiteral("/tolvane/VdTolvane.dat");
@@ -174,8 +180,8 @@ void TestLinkFileLocation::choosesAndStarts()
     QCOMPARE(readAll(beside ? besideName : userFile), content);
     if (beside)
         QVERIFY(!QFileInfo::exists(userFile));
-    else if (besideFile == QLatin1String("file") && fileMode != 0)
-        QCOMPARE(readAll(besideName), BesideList); // only read
+    else if (!besideKept.isEmpty())
+        QCOMPARE(readAll(besideName), besideKept); // only read
 }
 
 void TestLinkFileLocation::existingUserFileIsKept()
@@ -196,26 +202,23 @@ void TestLinkFileLocation::existingUserFileIsKept()
 
 void TestLinkFileLocation::createFailureSaysCreate_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<FileSetup>("dataFolder"); // what stands where the data folder is
     QTest::addColumn<QString>("message");
     QTest::newRow("data folder is a file")
-        << QStringLiteral("file")
+        << FileSetup([](const QString &folder) {
+               return QDir(folder).removeRecursively() && writeAll(folder, "not a folder");
+           })
         << QStringLiteral("Could not create the links file \"%1\": cannot make the folder \"%2\": Not a directory.");
     QTest::newRow("data folder is read-only")
-        << QStringLiteral("read-only")
+        << FileSetup([](const QString &folder) { return setMode(folder, 0555); })
         << QStringLiteral("Could not create the links file \"%1\": cannot make the folder \"%2\": Permission denied.");
 }
 
 void TestLinkFileLocation::createFailureSaysCreate()
 {
-    QFETCH(QString, how);
+    QFETCH(FileSetup, dataFolder);
     QFETCH(QString, message);
-    if (how == QLatin1String("file")) {
-        QVERIFY(QDir(m_data).removeRecursively());
-        QVERIFY(writeAll(m_data, "not a folder"));
-    } else {
-        QVERIFY(setMode(m_data, 0555));
-    }
+    QVERIFY(dataFolder(m_data));
     QVERIFY(setMode(m_bin, 0555));
 
     const QString userFile = m_data + QStringLiteral("/tolvane/VdTolvane.dat");

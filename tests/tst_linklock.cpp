@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -164,9 +165,122 @@ QSet<QByteArray> namesTold(int told)
     return result;
 }
 
+// Makes what stands at a links file's lock; a process behind it that the
+// test must stop goes in `process`.
+using LockSetup = std::function<void(const QString &fileName, pid_t *process)>;
+
+void abandonedQLockFile(const QString &fileName, pid_t *)
+{
+    leaveAbandonedQLockFile(LinkFileLock::lockFileName(fileName));
+}
+
+void abandonedLock(const QString &fileName, pid_t *)
+{
+    leaveAbandonedLock(fileName);
+}
+
+// This process's own lock file, one thing in it changed to make it a gone
+// process's.
+LockSetup ownLockFileChanged(const std::function<void(LockOwner *owner)> &change)
+{
+    return [change](const QString &fileName, pid_t *) {
+        LockOwner owner = LockOwner::self();
+        QVERIFY(!owner.bootId.isEmpty() && !owner.started.isEmpty());
+        change(&owner);
+        QVERIFY(writeAll(LinkFileLock::lockFileName(fileName), owner.contents()));
+    };
+}
+
+// What a writer saw when it read a dead process's name in the lock a moment
+// before another writer took that lock over.
+void heldByALiveProcessNamingADeadOne(const QString &fileName, pid_t *process)
+{
+    const QString lockName = LinkFileLock::lockFileName(fileName);
+    leaveAbandonedLock(fileName);
+    const QByteArray deadOwner = readAll(lockName);
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    *process = ::fork();
+    if (*process == 0) {
+        LinkFileLock lock(fileName, 3000);
+        QString reason;
+        const char locked = lock.lock(&reason) ? '1' : '0';
+        if (::write(ready[1], &locked, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char locked = 0;
+    QCOMPARE(::read(ready[0], &locked, 1), ssize_t(1));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QCOMPARE(locked, '1');
+    // The same file, its contents back to the dead process's name.
+    QFile lockFile(lockName);
+    QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    QCOMPARE(lockFile.write(deadOwner), deadOwner.size());
+}
+
+// QLockFile makes its file, then holds it, then writes it: a maker stopped in
+// between (a debugger, a loaded machine) is alive.
+void emptyItsMakerStopped(const QString &fileName, pid_t *process)
+{
+    const QString lockName = LinkFileLock::lockFileName(fileName);
+    *process = ::fork();
+    if (*process == 0) {
+        if (::open(QFile::encodeName(lockName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666) < 0)
+            ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(*process, &status, WUNTRACED), *process);
+    QVERIFY(WIFSTOPPED(status));
+    makeOld(lockName);
+}
+
+void emptyAndOld(const QString &fileName, pid_t *)
+{
+    const QString lockName = LinkFileLock::lockFileName(fileName);
+    QVERIFY(writeAll(lockName, {}));
+    makeOld(lockName);
+}
+
+void folderAtItsName(const QString &fileName, pid_t *)
+{
+    QVERIFY(QDir().mkdir(LinkFileLock::lockFileName(fileName)));
+}
+
+// An older version's lock file, as QLockFile writes it, made long ago.
+void writeOldQLockFile(const QString &fileName, LockOwner owner)
+{
+    const QString lockName = LinkFileLock::lockFileName(fileName);
+    owner.started.clear();
+    QVERIFY(writeAll(lockName, owner.contents()));
+    makeOld(lockName);
+}
+
+void unheldByItsLiveProcess(const QString &fileName, pid_t *process)
+{
+    LockOwner owner = LockOwner::self();
+    *process = startSleeper();
+    owner.pid = *process;
+    writeOldQLockFile(fileName, owner);
+}
+
+void anotherMachines(const QString &fileName, pid_t *)
+{
+    LockOwner owner = LockOwner::self();
+    owner.pid = deadPid();
+    owner.host = QStringLiteral("elsewhere.example");
+    owner.machineId = "0123456789abcdef0123456789abcdef";
+    writeOldQLockFile(fileName, owner);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LinkFileLockStep)
+Q_DECLARE_METATYPE(LockSetup)
 
 class TestLinkLock : public QObject
 {
@@ -199,53 +313,48 @@ void TestLinkLock::init()
 
 void TestLinkLock::abandonedLockIsTakenOverWithLeftovers_data()
 {
-    QTest::addColumn<QString>("left");
-    QTest::addColumn<QStringList>("leftovers");
+    QTest::addColumn<LockSetup>("left");
+    QTest::addColumn<QStringList>("leftovers"); // empty files beside it
+    // A second name of the lock file itself, as a writer killed right after
+    // it gave its file the lock's name leaves it.
+    QTest::addColumn<QStringList>("lockNames");
     const QStringList none;
-    QTest::newRow("an older version's QLockFile, its process died holding it") << QStringLiteral("qlockfile") << none;
-    QTest::newRow("this version's, its process died holding it") << QStringLiteral("ours") << none;
-    QTest::newRow("made before the machine restarted, its ID now a live process's")
-        << QStringLiteral("before boot") << none;
-    QTest::newRow("its ID now a process that started later") << QStringLiteral("reused") << none;
+    const LockSetup beforeBoot = ownLockFileChanged([](LockOwner *owner) {
+        owner->bootId = "00000000-0000-0000-0000-000000000000";
+    });
+    const LockSetup reused = ownLockFileChanged([](LockOwner *owner) { owner->started = "1"; });
+    QTest::newRow("an older version's QLockFile, its process died holding it")
+        << LockSetup(abandonedQLockFile) << none << none;
+    QTest::newRow("this version's, its process died holding it") << LockSetup(abandonedLock) << none << none;
+    QTest::newRow("made before the machine restarted, its ID now a live process's") << beforeBoot << none << none;
+    QTest::newRow("its ID now a process that started later") << reused << none << none;
     // Older versions' removal locks, left by kills; they once blocked every
     // save for Qt's stale-lock age, 30 seconds.
     QTest::newRow("an older version's empty removal locks left too")
-        << QStringLiteral("qlockfile")
-        << QStringList{QStringLiteral("VdTolvane.dat.lock.rmlock"), QStringLiteral("VdTolvane.dat.lock.rmlock.rmlock")};
+        << LockSetup(abandonedQLockFile)
+        << QStringList{QStringLiteral("VdTolvane.dat.lock.rmlock"), QStringLiteral("VdTolvane.dat.lock.rmlock.rmlock")}
+        << none;
     // Killed before its lock file took the lock's name, or before its own
     // name went.
     QTest::newRow("lock files of killed writers under their own names")
-        << QStringLiteral("ours")
+        << LockSetup(abandonedLock)
         << QStringList{QStringLiteral("VdTolvane.dat.tolvane-lock-Ab12Cd"),
-                       QStringLiteral("VdTolvane.dat.tolvane-lock-000000"), QStringLiteral("lock's own link")};
+                       QStringLiteral("VdTolvane.dat.tolvane-lock-000000")}
+        << QStringList{QStringLiteral("VdTolvane.dat.tolvane-lock-LiNk01")};
 }
 
 void TestLinkLock::abandonedLockIsTakenOverWithLeftovers()
 {
-    QFETCH(QString, left);
+    QFETCH(LockSetup, left);
     QFETCH(QStringList, leftovers);
-    if (left == QLatin1String("qlockfile")) {
-        leaveAbandonedQLockFile(m_lockName);
-    } else if (left == QLatin1String("ours")) {
-        leaveAbandonedLock(m_fileName);
-    } else {
-        LockOwner owner = LockOwner::self();
-        QVERIFY(!owner.bootId.isEmpty() && !owner.started.isEmpty());
-        if (left == QLatin1String("before boot"))
-            owner.bootId = "00000000-0000-0000-0000-000000000000";
-        else
-            owner.started = "1";
-        QVERIFY(writeAll(m_lockName, owner.contents()));
-    }
-    for (const QString &name : std::as_const(leftovers)) {
-        // A second name of the lock file itself, as a writer killed right
-        // after it gave its file the lock's name leaves it.
-        const QByteArray ownName = QFile::encodeName(m_dir->filePath(QStringLiteral("VdTolvane.dat.tolvane-lock-LiNk01")));
-        if (name == QLatin1String("lock's own link"))
-            QCOMPARE(::link(QFile::encodeName(m_lockName).constData(), ownName.constData()), 0);
-        else
-            QVERIFY(writeAll(m_dir->filePath(name), {}));
-    }
+    QFETCH(QStringList, lockNames);
+    pid_t noProcess = -1;
+    left(m_fileName, &noProcess);
+    for (const QString &name : std::as_const(leftovers))
+        QVERIFY(writeAll(m_dir->filePath(name), {}));
+    const QByteArray lockPath = QFile::encodeName(m_lockName);
+    for (const QString &name : std::as_const(lockNames))
+        QCOMPARE(::link(lockPath.constData(), QFile::encodeName(m_dir->filePath(name)).constData()), 0);
 
     {
         // Far less than the 30 seconds the removal locks once cost.
@@ -259,81 +368,29 @@ void TestLinkLock::abandonedLockIsTakenOverWithLeftovers()
 
 void TestLinkLock::lockThatMayBeLiveIsNeverTaken_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<LockSetup>("lockLeft");
     QTest::addColumn<bool>("namesNoProgram");
-    // What a writer saw when it read a dead process's name in the lock a
-    // moment before another writer took that lock over.
-    QTest::newRow("held by a live process, its file naming a dead one") << QStringLiteral("held") << false;
-    // QLockFile makes its file, then holds it, then writes it: a maker
-    // stopped in between (a debugger, a loaded machine) is alive.
+    QTest::newRow("held by a live process, its file naming a dead one")
+        << LockSetup(heldByALiveProcessNamingADeadOne) << false;
     QTest::newRow("an older version's, empty, its maker stopped before holding it")
-        << QStringLiteral("stopped maker") << true;
-    QTest::newRow("empty and old, nobody holding it") << QStringLiteral("empty") << true;
-    QTest::newRow("not a file: a folder") << QStringLiteral("folder") << true;
-    QTest::newRow("an older version's live process that could not hold it")
-        << QStringLiteral("unheld live") << false;
-    QTest::newRow("another machine's, nobody holding it here") << QStringLiteral("elsewhere") << false;
+        << LockSetup(emptyItsMakerStopped) << true;
+    QTest::newRow("empty and old, nobody holding it") << LockSetup(emptyAndOld) << true;
+    QTest::newRow("not a file: a folder") << LockSetup(folderAtItsName) << true;
+    QTest::newRow("an older version's live process that could not hold it") << LockSetup(unheldByItsLiveProcess)
+                                                                            << false;
+    QTest::newRow("another machine's, nobody holding it here") << LockSetup(anotherMachines) << false;
 }
 
 void TestLinkLock::lockThatMayBeLiveIsNeverTaken()
 {
-    QFETCH(QString, kind);
+    QFETCH(LockSetup, lockLeft);
     QFETCH(bool, namesNoProgram);
     pid_t process = -1;
-    if (kind == QLatin1String("held")) {
-        leaveAbandonedLock(m_fileName);
-        const QByteArray deadOwner = readAll(m_lockName);
-        int ready[2];
-        QCOMPARE(::pipe(ready), 0);
-        process = ::fork();
-        if (process == 0) {
-            LinkFileLock lock(m_fileName, 3000);
-            QString reason;
-            const char locked = lock.lock(&reason) ? '1' : '0';
-            if (::write(ready[1], &locked, 1) != 1)
-                ::_exit(1);
-            ::pause();
-            ::_exit(0);
-        }
-        char locked = 0;
-        QCOMPARE(::read(ready[0], &locked, 1), ssize_t(1));
-        ::close(ready[0]);
-        ::close(ready[1]);
-        QCOMPARE(locked, '1');
-        // The same file, its contents back to the dead process's name.
-        QFile lockFile(m_lockName);
-        QVERIFY(lockFile.open(QIODevice::WriteOnly));
-        QCOMPARE(lockFile.write(deadOwner), deadOwner.size());
-    } else if (kind == QLatin1String("stopped maker")) {
-        process = ::fork();
-        if (process == 0) {
-            if (::open(QFile::encodeName(m_lockName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666) < 0)
-                ::_exit(1);
-            ::raise(SIGSTOP);
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(process, &status, WUNTRACED), process);
-        QVERIFY(WIFSTOPPED(status));
-        makeOld(m_lockName);
-    } else if (kind == QLatin1String("empty")) {
-        QVERIFY(writeAll(m_lockName, {}));
-        makeOld(m_lockName);
-    } else if (kind == QLatin1String("folder")) {
-        QVERIFY(QDir().mkdir(m_lockName));
-    } else {
-        LockOwner owner = LockOwner::self();
-        owner.started.clear(); // as QLockFile writes it
-        if (kind == QLatin1String("unheld live")) {
-            process = startSleeper();
-            owner.pid = process;
-        } else {
-            owner.pid = deadPid();
-            owner.host = QStringLiteral("elsewhere.example");
-            owner.machineId = "0123456789abcdef0123456789abcdef";
-        }
-        QVERIFY(writeAll(m_lockName, owner.contents()));
-        makeOld(m_lockName);
+    lockLeft(m_fileName, &process);
+    if (QTest::currentTestFailed()) {
+        if (process > 0)
+            stop(process);
+        return;
     }
     const ino_t before = inodeOf(m_lockName);
 

@@ -2,6 +2,7 @@
 // the same file, a hand edit, a sync tool's rename over it, another process.
 // Each save goes onto what the file holds then; the list follows the file.
 #include "dialogfixture.h"
+#include "formgestures.h"
 #include "linklistmodel.h"
 #include "linkstore.h"
 #include "modalanswers.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -40,6 +42,9 @@ bool replaceByRename(const QString &fileName, const QByteArray &bytes)
     return writeAll(temporary, bytes) && std::rename(qPrintable(temporary), qPrintable(fileName)) == 0;
 }
 
+// How new contents reach the file on disk.
+using DiskWrite = std::function<bool(const QString &fileName, const QByteArray &bytes)>;
+
 // Another process's edit: `--remove-link FILE DESCRIPTION` removes the entry
 // through its own store, under the shared lock.
 int removeLinkInThisProcess(const QString &fileName, const QByteArray &description)
@@ -63,6 +68,8 @@ int removeLinkInThisProcess(const QString &fileName, const QByteArray &descripti
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(DiskWrite)
 
 class TestLinkSharing : public QObject
 {
@@ -96,24 +103,31 @@ private:
 
 void TestLinkSharing::twoDialogsKeepEachOthersChanges_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<ModalAnswers::Answers>("replies");
+    QTest::addColumn<FormGesture>("change");
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("selected");
     const QString one = QStringLiteral("One"), two = QStringLiteral("Two"), three = QStringLiteral("Three");
     const QString fresh = QStringLiteral("New");
-    QTest::newRow("delete") << QStringLiteral("delete") << 3 << QStringList{AnchorText, one, fresh, two} << -1;
+    QTest::newRow("delete") << ModalAnswers::Answers{ModalAnswers::press(QMessageBox::Ok)}
+                            << keyGesture(Qt::Key_Delete) << 3 << QStringList{AnchorText, one, fresh, two} << -1;
     // The selection stays on the entry it was on, now one row further down.
-    QTest::newRow("insert") << QStringLiteral("insert") << 2
+    QTest::newRow("insert") << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("http://bee.example/")),
+                                                     ModalAnswers::type(QStringLiteral("Bee"))}
+                            << keyGesture(Qt::Key_Insert) << 2
                             << QStringList{AnchorText, one, fresh, two, QStringLiteral("Bee"), three} << 3;
-    QTest::newRow("edit") << QStringLiteral("edit") << 2
+    QTest::newRow("edit") << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("Second"))}
+                          << keyGesture(Qt::Key_F2) << 2
                           << QStringList{AnchorText, one, fresh, QStringLiteral("Second"), three} << 3;
-    QTest::newRow("move") << QStringLiteral("move") << 3 << QStringList{AnchorText, one, fresh, three, two} << 3;
+    QTest::newRow("move") << ModalAnswers::Answers{} << keyGesture(Qt::Key_Up, Qt::AltModifier) << 3
+                          << QStringList{AnchorText, one, fresh, three, two} << 3;
 }
 
 void TestLinkSharing::twoDialogsKeepEachOthersChanges()
 {
-    QFETCH(QString, change);
+    QFETCH(ModalAnswers::Answers, replies);
+    QFETCH(FormGesture, change);
     QFETCH(int, row);
     QFETCH(QStringList, expected);
     QFETCH(int, selected);
@@ -130,19 +144,8 @@ void TestLinkSharing::twoDialogsKeepEachOthersChanges()
     QVERIFY(answers.allAnswered());
 
     // B still shows the list as it read it, and changes that.
-    if (change == QLatin1String("delete")) {
-        answers.then(ModalAnswers::press(QMessageBox::Ok));
-        key(b.get(), Qt::Key_Delete);
-    } else if (change == QLatin1String("insert")) {
-        answers.then(ModalAnswers::type(QStringLiteral("http://bee.example/")))
-            .then(ModalAnswers::type(QStringLiteral("Bee")));
-        key(b.get(), Qt::Key_Insert);
-    } else if (change == QLatin1String("edit")) {
-        answers.then(ModalAnswers::type(QStringLiteral("Second")));
-        key(b.get(), Qt::Key_F2);
-    } else {
-        key(b.get(), Qt::Key_Up, Qt::AltModifier);
-    }
+    answers.then(replies);
+    change(b.get());
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
 
@@ -157,15 +160,19 @@ void TestLinkSharing::twoDialogsKeepEachOthersChanges()
 
 void TestLinkSharing::entryGoneFromFileIsTold_data()
 {
-    QTest::addColumn<QString>("change");
-    QTest::newRow("delete") << QStringLiteral("delete");
-    QTest::newRow("edit") << QStringLiteral("edit");
-    QTest::newRow("move") << QStringLiteral("move");
+    QTest::addColumn<ModalAnswers::Answers>("replies"); // to B's change, before what B is told
+    QTest::addColumn<FormGesture>("change");
+    QTest::newRow("delete") << ModalAnswers::Answers{ModalAnswers::press(QMessageBox::Ok)}
+                            << keyGesture(Qt::Key_Delete);
+    QTest::newRow("edit") << ModalAnswers::Answers{ModalAnswers::type(QStringLiteral("Second"))}
+                          << keyGesture(Qt::Key_F2);
+    QTest::newRow("move") << ModalAnswers::Answers{} << keyGesture(Qt::Key_Down, Qt::AltModifier);
 }
 
 void TestLinkSharing::entryGoneFromFileIsTold()
 {
-    QFETCH(QString, change);
+    QFETCH(ModalAnswers::Answers, replies);
+    QFETCH(FormGesture, change);
     auto a = DialogFixture::shownForm();
     auto b = DialogFixture::shownForm();
     QVERIFY(a && b);
@@ -178,17 +185,8 @@ void TestLinkSharing::entryGoneFromFileIsTold()
     const QByteArray file = readAll(LinkFileName);
     QCOMPARE(descriptionsIn(file), (QStringList{AnchorText, QStringLiteral("One"), QStringLiteral("Three")}));
 
-    if (change == QLatin1String("delete"))
-        answers.then(ModalAnswers::press(QMessageBox::Ok));
-    else if (change == QLatin1String("edit"))
-        answers.then(ModalAnswers::type(QStringLiteral("Second")));
-    answers.then(ModalAnswers::press(QMessageBox::Ok)); // what B is told
-    if (change == QLatin1String("delete"))
-        key(b.get(), Qt::Key_Delete);
-    else if (change == QLatin1String("edit"))
-        key(b.get(), Qt::Key_F2);
-    else
-        key(b.get(), Qt::Key_Down, Qt::AltModifier);
+    answers.then(replies).then(ModalAnswers::press(QMessageBox::Ok)); // what B is told
+    change(b.get());
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.unexpected, 0);
     const ModalSeen told = answers.seen.last();
@@ -203,33 +201,30 @@ void TestLinkSharing::entryGoneFromFileIsTold()
 
 void TestLinkSharing::changeOnDiskIsShownAndKept_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("hand edit in place") << QStringLiteral("in place");
-    QTest::newRow("renamed over") << QStringLiteral("rename");
-    QTest::newRow("renamed over twice") << QStringLiteral("rename twice");
+    QTest::addColumn<DiskWrite>("write");
+    QTest::addColumn<QList<QByteArray>>("versions"); // written in turn, each shown before the next
+    const QByteArray changed = anchor() + "\r\nHand|http://hand.example/\r\nOne|http://one.example/\r\n"
+                                          "Two|http://two.example/\r\nThree|http://three.example/\r\n";
+    QTest::newRow("hand edit in place") << DiskWrite(writeAll) << QList<QByteArray>{changed};
+    QTest::newRow("renamed over") << DiskWrite(replaceByRename) << QList<QByteArray>{changed};
+    // The watch moved on to the file that replaced the first one.
+    QTest::newRow("renamed over twice") << DiskWrite(replaceByRename)
+                                        << QList<QByteArray>{changed, QByteArray(changed).replace("Hand|", "Synced|")};
 }
 
 void TestLinkSharing::changeOnDiskIsShownAndKept()
 {
-    QFETCH(QString, how);
+    QFETCH(DiskWrite, write);
+    QFETCH(QList<QByteArray>, versions);
     auto form = DialogFixture::shownForm();
     QVERIFY(form);
     clickRow(form.get(), 2);
 
-    QByteArray changed = anchor() + "\r\nHand|http://hand.example/\r\nOne|http://one.example/\r\n"
-                                    "Two|http://two.example/\r\nThree|http://three.example/\r\n";
-    if (how == QLatin1String("in place")) {
-        QVERIFY(writeAll(LinkFileName, changed));
-    } else {
-        QVERIFY(replaceByRename(LinkFileName, changed));
-        if (how == QLatin1String("rename twice")) {
-            QTRY_COMPARE_WITH_TIMEOUT(shownDescriptions(form.get()), descriptionsIn(changed), ShownWithinMs);
-            // The watch moved on to the file that replaced the first one.
-            changed.replace("Hand|", "Synced|");
-            QVERIFY(replaceByRename(LinkFileName, changed));
-        }
+    for (const QByteArray &version : std::as_const(versions)) {
+        QVERIFY(write(LinkFileName, version));
+        QTRY_COMPARE_WITH_TIMEOUT(shownDescriptions(form.get()), descriptionsIn(version), ShownWithinMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(shownDescriptions(form.get()), descriptionsIn(changed), ShownWithinMs);
+    const QByteArray changed = versions.last();
     // Still on "Two", now a row further down.
     QCOMPARE(form->itemIndex(), 3);
     QCOMPARE(statusText(form.get()), QStringLiteral("http://two.example/"));

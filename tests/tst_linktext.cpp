@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <functional>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -70,7 +72,22 @@ QImage drawnRow(QListView *view, int row, int width)
     return drawn;
 }
 
+// What a row of the markup test works with: the dialog showing the markup,
+// and the prompts it brings up.
+struct MarkupScene
+{
+    TLinkForm *form = nullptr;
+    QString picture; // the image the markup names
+    QString markup;
+    ModalAnswers answers;
+};
+
+// Brings the markup up in one place and returns the text shown there.
+using MarkupPlace = std::function<QString(MarkupScene *scene)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(MarkupPlace)
 
 class TestLinkText : public QObject
 {
@@ -95,18 +112,54 @@ private:
 
 void TestLinkText::markupIsShownAsText_data()
 {
-    QTest::addColumn<QString>("where");
-    QTest::newRow("Jump hint") << QStringLiteral("hint");
-    QTest::newRow("Delete question") << QStringLiteral("delete");
-    QTest::newRow("duplicate message") << QStringLiteral("duplicate");
-    QTest::newRow("entry gone from the file") << QStringLiteral("gone");
-    QTest::newRow("typed URL: the description prompt's caption") << QStringLiteral("caption");
-    QTest::newRow("typed URL refused") << QStringLiteral("refused");
+    QTest::addColumn<MarkupPlace>("place");
+    QTest::addColumn<QString>("expected"); // {markup} and {picture} stand for theirs
+    QTest::addColumn<bool>("whole");       // all the place shows, not a part
+    QTest::newRow("Jump hint") << MarkupPlace([](MarkupScene *scene) {
+        QWidget *jump = button(scene->form, "btnJump");
+        return shownToolTip(jump, jump->rect().center());
+    }) << QStringLiteral("Click to visit {markup}") << true;
+    QTest::newRow("Delete question") << MarkupPlace([](MarkupScene *scene) {
+        scene->answers.then(ModalAnswers::press(QMessageBox::Cancel));
+        QTest::keyClick(listOf(scene->form), Qt::Key_Delete);
+        return scene->answers.seen.value(0).label;
+    }) << QStringLiteral("Delete \"{markup}\"?") << false;
+    QTest::newRow("duplicate message") << MarkupPlace([](MarkupScene *scene) {
+        scene->answers.then(ModalAnswers::type(QStringLiteral("http://pic.example/"))).then(ModalAnswers::escape());
+        QTest::keyClick(listOf(scene->form), Qt::Key_Insert);
+        return scene->answers.seen.value(1).label;
+    }) << QStringLiteral("\"http://pic.example/\" is already in the list as \"{markup}\".") << false;
+    // Another dialog deletes it first.
+    QTest::newRow("entry gone from the file") << MarkupPlace([](MarkupScene *scene) {
+        auto other = DialogFixture::shownForm();
+        if (!other)
+            return QStringLiteral("<no second dialog>");
+        clickRow(other.get(), 1);
+        scene->answers.then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::press(QMessageBox::Ok));
+        QTest::keyClick(listOf(other.get()), Qt::Key_Delete);
+        QTest::keyClick(listOf(scene->form), Qt::Key_Down, Qt::AltModifier);
+        return scene->answers.seen.value(scene->answers.seen.size() - 1).label;
+    }) << QStringLiteral("\"{markup}\"") << false;
+    QTest::newRow("typed URL: the description prompt's caption") << MarkupPlace([](MarkupScene *scene) {
+        scene->answers.then(ModalAnswers::paste(scene->markup)).then(ModalAnswers::escape());
+        QTest::keyClick(listOf(scene->form), Qt::Key_Insert);
+        return scene->answers.seen.value(1).title;
+    }) << QStringLiteral("{markup}") << true;
+    QTest::newRow("typed URL refused") << MarkupPlace([](MarkupScene *scene) {
+        const QString refused = QStringLiteral("javascript:<img src=\"%1\">").arg(scene->picture);
+        scene->answers.then(ModalAnswers::paste(refused))
+            .then(ModalAnswers::press(QMessageBox::Ok))
+            .then(ModalAnswers::escape());
+        QTest::keyClick(listOf(scene->form), Qt::Key_Insert);
+        return scene->answers.seen.value(1).label;
+    }) << QStringLiteral("javascript:<img src=\"{picture}\">") << false;
 }
 
 void TestLinkText::markupIsShownAsText()
 {
-    QFETCH(QString, where);
+    QFETCH(MarkupPlace, place);
+    QFETCH(QString, expected);
+    QFETCH(bool, whole);
     // An image that rich text would load: its file must never be opened.
     const QString picture = m_fixture.dir->filePath(QStringLiteral("X.png"));
     QImage(4, 4, QImage::Format_ARGB32).save(picture);
@@ -119,50 +172,22 @@ void TestLinkText::markupIsShownAsText()
     QVERIFY(form);
     clickRow(form.get(), 1);
 
-    ModalAnswers answers;
-    QString expected;
-    if (where == QLatin1String("hint")) {
-        QWidget *jump = button(form.get(), "btnJump");
-        QCOMPARE(shownToolTip(jump, jump->rect().center()), QStringLiteral("Click to visit ") + markup);
-    } else if (where == QLatin1String("delete")) {
-        expected = QStringLiteral("Delete \"%1\"?").arg(markup);
-        answers.then(ModalAnswers::press(QMessageBox::Cancel));
-        QTest::keyClick(listOf(form.get()), Qt::Key_Delete);
-    } else if (where == QLatin1String("duplicate")) {
-        expected = QStringLiteral("\"http://pic.example/\" is already in the list as \"%1\".").arg(markup);
-        answers.then(ModalAnswers::type(QStringLiteral("http://pic.example/"))).then(ModalAnswers::escape());
-        QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
-    } else if (where == QLatin1String("gone")) {
-        // Another dialog deletes it first.
-        auto other = DialogFixture::shownForm();
-        QVERIFY(other);
-        clickRow(other.get(), 1);
-        answers.then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::press(QMessageBox::Ok));
-        QTest::keyClick(listOf(other.get()), Qt::Key_Delete);
-        QTest::keyClick(listOf(form.get()), Qt::Key_Down, Qt::AltModifier);
-    } else if (where == QLatin1String("caption")) {
-        answers.then(ModalAnswers::paste(markup)).then(ModalAnswers::escape());
-        QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
-    } else {
-        const QString refused = QStringLiteral("javascript:<img src=\"%1\">").arg(picture);
-        expected = refused;
-        answers.then(ModalAnswers::paste(refused)).then(ModalAnswers::press(QMessageBox::Ok)).then(ModalAnswers::escape());
-        QTest::keyClick(listOf(form.get()), Qt::Key_Insert);
-    }
-    QVERIFY(answers.allAnswered());
-    QCOMPARE(answers.unexpected, 0);
+    MarkupScene scene;
+    scene.form = form.get();
+    scene.picture = picture;
+    scene.markup = markup;
+    const QString shown = place(&scene);
+    QVERIFY(scene.answers.allAnswered());
+    QCOMPARE(scene.answers.unexpected, 0);
     QApplication::processEvents();
     QVERIFY(!watch.opened());
-    for (const ModalSeen &seen : std::as_const(answers.seen))
+    for (const ModalSeen &seen : std::as_const(scene.answers.seen))
         QVERIFY2(seen.plain, qPrintable(seen.title + QLatin1Char(' ') + seen.label));
-    if (where == QLatin1String("caption"))
-        QCOMPARE(answers.seen.value(1).title, markup);
-    else if (where == QLatin1String("gone"))
-        QVERIFY2(answers.seen.last().label.contains(QStringLiteral("\"%1\"").arg(markup)),
-                 qPrintable(answers.seen.last().label));
-    else if (!expected.isEmpty())
-        QVERIFY2(answers.seen.value(answers.seen.size() > 1 ? 1 : 0).label.contains(expected),
-                 qPrintable(answers.seen.value(answers.seen.size() > 1 ? 1 : 0).label));
+    expected.replace(QLatin1String("{markup}"), markup).replace(QLatin1String("{picture}"), picture);
+    if (whole)
+        QCOMPARE(shown, expected);
+    else
+        QVERIFY2(shown.contains(expected), qPrintable(shown));
 }
 
 void TestLinkText::rowWithoutDescriptionShowsUrlDimmed_data()
