@@ -48,16 +48,8 @@ public:
     template<typename Visit>
     void forEach(Visit visit) const
     {
-        for (const Piece &piece : m_pieces) {
-            const Chunk &chunk = *piece.chunk;
-            const char *p = chunk.startOf(piece.first);
-            for (qsizetype i = 0; i < piece.count; ++i) {
-                size_t separator = 0;
-                const char *end = chunk.lineEnd(p, &separator);
-                visit(std::string_view(p, size_t(end - p)), separator);
-                p = chunk.nextLine(end);
-            }
-        }
+        for (const Piece &piece : m_pieces)
+            piece.chunk->forEachLine(piece.first, piece.count, &visit);
     }
 
     // Lines that follow one another in the bytes they were read from, for
@@ -78,14 +70,8 @@ public:
         void forEachLine(Visit visit) const
         {
             const Piece &of = lines->m_pieces[piece];
-            const Chunk &chunk = *of.chunk;
-            const char *p = bytes.data();
-            for (qsizetype i = 0; i < of.count; ++i) {
-                size_t separator = 0;
-                const char *end = chunk.lineEnd(p, &separator);
-                visit(std::string_view(p, size_t(end - p)));
-                p = chunk.nextLine(end);
-            }
+            auto line = [&visit](std::string_view text, size_t) { visit(text); };
+            of.chunk->forEachLine(of.first, of.count, &line);
         }
     };
 
@@ -121,6 +107,17 @@ private:
         // where its first "|" stands in it (npos for none).
         const char *lineEnd(const char *start, size_t *separator) const;
         const char *nextLine(const char *lineEnd) const;
+        // Calls (*visit)(line, separator) with lines [first, first + count),
+        // split in one pass as the file was.
+        template<typename Visit>
+        void forEachLine(qsizetype first, qsizetype count, Visit *visit) const
+        {
+            forEachLine(first, count, [](void *context, std::string_view line, size_t separator) {
+                (*static_cast<Visit *>(context))(line, separator);
+            }, visit);
+        }
+        using LineVisit = void (*)(void *context, std::string_view line, size_t separator);
+        void forEachLine(qsizetype first, qsizetype count, LineVisit visit, void *context) const;
     };
     // Lines [first, first + count) of a chunk.
     struct Piece

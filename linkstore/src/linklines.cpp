@@ -28,6 +28,22 @@ const char *LinkLines::Chunk::startOf(qsizetype line) const
     return SkipLines(bytes.constData() + starts[size_t(line / Stride)], end(), line % Stride);
 }
 
+void LinkLines::Chunk::forEachLine(qsizetype first, qsizetype count, LineVisit visit, void *context) const
+{
+    const char *const from = startOf(first);
+    const char *const stop = first + count == lines ? end() : startOf(first + count);
+    const auto each = [&](const char *p, const char *lineEnd, const char *bar, const char *) {
+        visit(context, {p, size_t(lineEnd - p)}, bar ? size_t(bar - p) : std::string_view::npos);
+    };
+    const char *const rest = SplitLines(from, stop, each);
+    // The last line: without an end, or a CR the split left for an LF that
+    // may follow it.
+    if (rest < stop) {
+        const char *lineEnd = stop[-1] == '\r' ? stop - 1 : stop;
+        each(rest, lineEnd, static_cast<const char *>(std::memchr(rest, '|', size_t(lineEnd - rest))), stop);
+    }
+}
+
 LinkLines LinkLines::split(QByteArray bytes, qsizetype start)
 {
     auto chunk = std::make_shared<Chunk>();
