@@ -85,6 +85,13 @@ void TestLinkLines::readsAnyLineInAnyOrder_data()
     lines.clear();
     content = fileOf(65, {"\r"}, 2, &lines);
     QTest::newRow("lone CRs, the last one ending the file") << content << lines;
+    lines.clear();
+    content = fileOf(40, {"\r\n"}, 4, &lines);
+    // A "|" further in than a 16-bit offset reaches.
+    const QByteArray longLine = QByteArray(70000, 'd') + "|http://far/";
+    lines.insert(35, longLine);
+    content.insert(content.indexOf(lines.at(36)), longLine + "\r\n");
+    QTest::newRow("a \"|\" 70,000 bytes into its line") << content << lines;
 }
 
 void TestLinkLines::readsAnyLineInAnyOrder()
