@@ -8,12 +8,11 @@
 
 // The lines of a links file, held as the bytes they were read from: a
 // million lines cost no allocation each. The line ends stay in the bytes;
-// where each line starts and where its first "|" stands are kept in 6 bytes
-// a line. In a file of lines shorter than 16 bytes on average (empty lines,
-// say) only every 32nd start is, and a line is found from the nearest one,
-// so that no file the reader takes costs much more than its own size. Lines added later are pieces of
-// their own, so copying a list is cheap and an edit never moves the lines
-// read from the file.
+// only every 32nd line's start is kept, so that the table costs a fraction
+// of a byte a line whatever the lines, and a line is found from the nearest
+// kept start (reading line after line goes on from the line before). Lines
+// added later are pieces of their own, so copying a list is cheap and an
+// edit never moves the lines read from the file.
 class LinkLines
 {
 public:
@@ -49,15 +48,8 @@ public:
     template<typename Visit>
     void forEach(Visit visit) const
     {
-        for (const Piece &piece : m_pieces) {
-            const Chunk &chunk = *piece.chunk;
-            const char *p = chunk.startOf(piece.first);
-            for (qsizetype i = piece.first; i < piece.first + piece.count; ++i) {
-                const char *end = chunk.lineEnd(i, p);
-                visit(std::string_view(p, size_t(end - p)), chunk.separatorOf(i, p, end));
-                p = chunk.nextLine(end);
-            }
-        }
+        for (const Piece &piece : m_pieces)
+            piece.chunk->forEachLine(piece.first, piece.count, &visit);
     }
 
     // Lines that follow one another in the bytes they were read from, for
@@ -78,13 +70,8 @@ public:
         void forEachLine(Visit visit) const
         {
             const Piece &of = lines->m_pieces[piece];
-            const Chunk &chunk = *of.chunk;
-            const char *p = bytes.data();
-            for (qsizetype i = of.first; i < of.first + of.count; ++i) {
-                const char *end = chunk.lineEnd(i, p);
-                visit(std::string_view(p, size_t(end - p)));
-                p = chunk.nextLine(end);
-            }
+            auto line = [&visit](std::string_view text, size_t) { visit(text); };
+            of.chunk->forEachLine(of.first, of.count, &line);
         }
     };
 
@@ -103,30 +90,34 @@ public:
     }
 
 private:
-    // Bytes that are never changed once made, and where their lines start.
+    // Bytes that are never changed once made, and where every 32nd of their
+    // lines starts.
     struct Chunk
     {
+        static constexpr qsizetype Stride = 32;
         QByteArray bytes;
         qsizetype lines = 0;
-        qsizetype stride = 1;         // 1, or 32 for a file of short lines
-        std::vector<quint32> starts; // of lines 0, stride, 2 * stride, ...
-        // With stride 1, each line's first "|": NoSeparator, FarSeparator
-        // when it stands too far in to be kept, else its offset in the line.
-        std::vector<quint16> separators;
-        static constexpr quint16 NoSeparator = 0xFFFF;
-        static constexpr quint16 FarSeparator = 0xFFFE;
-        bool loneCr = false;       // a CR not followed by LF somewhere: lines end at either
+        std::vector<quint32> starts; // of lines 0, Stride, 2 * Stride, ...
         bool crLfOnly = false;     // every line, the last too, ends with CR LF
         bool allHaveBar = false;   // every line holds a "|"
 
         const char *end() const { return bytes.constData() + bytes.size(); }
         const char *startOf(qsizetype line) const;
-        // Where line `line`, which starts at `start`, ends.
-        const char *lineEnd(qsizetype line, const char *start) const;
-        const char *scanForLineEnd(const char *start) const;
-        size_t separatorOf(qsizetype line, const char *start, const char *end) const;
-        static quint16 keep(const char *start, const char *separator);
+        // Where the line that starts at `start` ends, and in *separator
+        // where its first "|" stands in it (npos for none).
+        const char *lineEnd(const char *start, size_t *separator) const;
         const char *nextLine(const char *lineEnd) const;
+        // Calls (*visit)(line, separator) with lines [first, first + count),
+        // split in one pass as the file was.
+        template<typename Visit>
+        void forEachLine(qsizetype first, qsizetype count, Visit *visit) const
+        {
+            forEachLine(first, count, [](void *context, std::string_view line, size_t separator) {
+                (*static_cast<Visit *>(context))(line, separator);
+            }, visit);
+        }
+        using LineVisit = void (*)(void *context, std::string_view line, size_t separator);
+        void forEachLine(qsizetype first, qsizetype count, LineVisit visit, void *context) const;
     };
     // Lines [first, first + count) of a chunk.
     struct Piece

@@ -115,3 +115,38 @@ const char *SplitLines(const char *begin, const char *stop, Visit visit)
     }
     return p;
 }
+
+// Where the line that starts at `p` ends (its CR or LF, else `stop`), with
+// its first "|" in *bar, null for none: one line of what SplitLines() finds.
+inline const char *FindLineEnd(const char *p, const char *stop, const char **bar)
+{
+    LineMarks marks(p, stop);
+    *bar = nullptr;
+    while (const char *mark = marks.next()) {
+        if (*mark != '|')
+            return mark;
+        if (!*bar)
+            *bar = mark;
+    }
+    return stop;
+}
+
+// Where the line `count` lines after the one at `p` starts, or `stop`.
+inline const char *SkipLines(const char *p, const char *stop, std::ptrdiff_t count)
+{
+    LineMarks marks(p, stop);
+    while (count > 0) {
+        const char *mark = marks.next();
+        if (!mark)
+            return stop;
+        if (*mark == '|')
+            continue;
+        p = mark + 1;
+        if (*mark == '\r' && p < stop && *p == '\n') {
+            ++p;
+            marks.skipTo(p);
+        }
+        --count;
+    }
+    return p;
+}

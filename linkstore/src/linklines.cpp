@@ -5,48 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-const char *LinkLines::Chunk::lineEnd(qsizetype line, const char *start) const
+const char *LinkLines::Chunk::lineEnd(const char *start, size_t *separator) const
 {
-    if (stride > 1)
-        return scanForLineEnd(start);
-    // The next line's start, less this line's end: CR LF, LF or CR.
-    const char *end = line + 1 < lines ? bytes.constData() + starts[size_t(line) + 1] : this->end();
-    if (end > start && end[-1] == '\n')
-        --end;
-    if (end > start && end[-1] == '\r')
-        --end;
-    return end;
-}
-
-const char *LinkLines::Chunk::scanForLineEnd(const char *p) const
-{
-    const char *const stop = end();
-    const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(stop - p)));
-    if (!loneCr) {
-        // Every CR stands before an LF.
-        if (!lf)
-            return stop;
-        return lf > p && lf[-1] == '\r' ? lf - 1 : lf;
-    }
-    const char *limit = lf ? lf : stop;
-    const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(limit - p)));
-    return cr ? cr : limit;
-}
-
-size_t LinkLines::Chunk::separatorOf(qsizetype line, const char *start, const char *end) const
-{
-    if (stride == 1 && separators[size_t(line)] != FarSeparator)
-        return separators[size_t(line)] == NoSeparator ? std::string_view::npos : separators[size_t(line)];
-    const void *found = std::memchr(start, '|', size_t(end - start));
-    return found ? size_t(static_cast<const char *>(found) - start) : std::string_view::npos;
-}
-
-quint16 LinkLines::Chunk::keep(const char *start, const char *separator)
-{
-    if (!separator)
-        return NoSeparator;
-    const auto offset = size_t(separator - start);
-    return offset < FarSeparator ? quint16(offset) : FarSeparator;
+    const char *bar = nullptr;
+    const char *found = FindLineEnd(start, end(), &bar);
+    *separator = bar ? size_t(bar - start) : std::string_view::npos;
+    return found;
 }
 
 const char *LinkLines::Chunk::nextLine(const char *lineEnd) const
@@ -61,48 +25,40 @@ const char *LinkLines::Chunk::nextLine(const char *lineEnd) const
 
 const char *LinkLines::Chunk::startOf(qsizetype line) const
 {
-    const char *p = bytes.constData() + starts[size_t(line / stride)];
-    for (qsizetype skip = line % stride; skip > 0; --skip)
-        p = nextLine(scanForLineEnd(p));
-    return p;
+    return SkipLines(bytes.constData() + starts[size_t(line / Stride)], end(), line % Stride);
+}
+
+void LinkLines::Chunk::forEachLine(qsizetype first, qsizetype count, LineVisit visit, void *context) const
+{
+    const char *const from = startOf(first);
+    const char *const stop = first + count == lines ? end() : startOf(first + count);
+    const auto each = [&](const char *p, const char *lineEnd, const char *bar, const char *) {
+        visit(context, {p, size_t(lineEnd - p)}, bar ? size_t(bar - p) : std::string_view::npos);
+    };
+    const char *const rest = SplitLines(from, stop, each);
+    // The last line: without an end, or a CR the split left for an LF that
+    // may follow it.
+    if (rest < stop) {
+        const char *lineEnd = stop[-1] == '\r' ? stop - 1 : stop;
+        each(rest, lineEnd, static_cast<const char *>(std::memchr(rest, '|', size_t(lineEnd - rest))), stop);
+    }
 }
 
 LinkLines LinkLines::split(QByteArray bytes, qsizetype start)
 {
-    constexpr qsizetype SparseStride = 32;
-    constexpr qsizetype ShortLine = 16;
     auto chunk = std::make_shared<Chunk>();
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
-    // Every line's start while the lines are long enough for it to cost
-    // little; every 32nd line's start as well, for when they are not.
-    std::vector<quint32> every;
-    std::vector<quint16> separators;
-    std::vector<quint32> sparse;
-    bool dense = true;
+    std::vector<quint32> &starts = chunk->starts;
+    qsizetype count = 0;
     bool crLfOnly = true;
     bool allHaveBar = true;
     const auto add = [&](const char *p, const char *lineEnd, const char *bar, const char *next) {
-        const auto offset = quint32(p - begin);
-        if (chunk->lines % SparseStride == 0)
-            sparse.push_back(offset);
-        if (dense) {
-            dense = qsizetype(every.size()) * ShortLine <= offset - start + 256;
-            if (dense) {
-                every.push_back(offset);
-            } else {
-                std::vector<quint32>().swap(every);
-                std::vector<quint16>().swap(separators);
-            }
-        }
-        ++chunk->lines;
-        const bool crLf = next == lineEnd + 2;
-        if (next == lineEnd + 1 && *lineEnd == '\r')
-            chunk->loneCr = true;
-        crLfOnly = crLfOnly && crLf;
+        if (count % Chunk::Stride == 0)
+            starts.push_back(quint32(p - begin));
+        ++count;
+        crLfOnly = crLfOnly && next == lineEnd + 2;
         allHaveBar = allHaveBar && bar;
-        if (dense)
-            separators.push_back(Chunk::keep(p, bar));
     };
     const char *const rest = SplitLines(begin + start, end, add);
     // The last line, without an end or with a lone CR.
@@ -110,18 +66,15 @@ LinkLines LinkLines::split(QByteArray bytes, qsizetype start)
         const char *lineEnd = end[-1] == '\r' ? end - 1 : end;
         add(rest, lineEnd, static_cast<const char *>(std::memchr(rest, '|', size_t(lineEnd - rest))), end);
     }
-    chunk->stride = dense ? 1 : SparseStride;
-    chunk->starts = dense ? std::move(every) : std::move(sparse);
-    chunk->starts.shrink_to_fit();
-    chunk->separators = std::move(separators);
-    chunk->separators.shrink_to_fit();
+    starts.shrink_to_fit();
+    chunk->lines = count;
     chunk->crLfOnly = crLfOnly;
     chunk->allHaveBar = allHaveBar;
     chunk->bytes = std::move(bytes);
 
     LinkLines lines;
-    if (chunk->lines > 0)
-        lines.pushBack({chunk, 0, chunk->lines});
+    if (count > 0)
+        lines.pushBack({chunk, 0, count});
     return lines;
 }
 
@@ -168,8 +121,7 @@ void LinkLines::moveCursor(qsizetype i) const
         m_cursor.line = piece->first + within;
         m_cursor.start = piece->chunk->startOf(m_cursor.line);
     }
-    m_cursor.end = piece->chunk->lineEnd(m_cursor.line, m_cursor.start);
-    m_cursor.separator = piece->chunk->separatorOf(m_cursor.line, m_cursor.start, m_cursor.end);
+    m_cursor.end = piece->chunk->lineEnd(m_cursor.start, &m_cursor.separator);
     m_cursor.row = i;
 }
 
@@ -181,8 +133,6 @@ void LinkLines::insert(qsizetype i, std::string_view line)
     chunk->bytes = QByteArray(line.data(), qsizetype(line.size()));
     chunk->lines = 1;
     chunk->starts = {0};
-    const size_t bar = line.find('|');
-    chunk->separators = {Chunk::keep(line.data(), bar == std::string_view::npos ? nullptr : line.data() + bar)};
     chunk->crLfOnly = false;
     const Piece added{std::move(chunk), 0, 1};
     if (i == m_count) {

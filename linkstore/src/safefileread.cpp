@@ -46,14 +46,25 @@ QString tooBig(qint64 size)
 
 // Every fresh 4 KiB page costs a fault when first written, and in a virtual
 // machine a fault is dear: a big file is read into 2 MiB pages where the
-// kernel has them to give, ten times faster.
-void askForHugePages(char *data, qsizetype size)
+// kernel has them to give, and those are faulted in by one call before the
+// read, which otherwise takes them one by one and at a varying cost. A kernel
+// older than 5.14 refuses that call; its read faults them in as before.
+void prepareReadBuffer(char *data, qsizetype size)
 {
-    constexpr quintptr HugePage = 2 * 1024 * 1024;
-    const auto begin = (quintptr(data) + HugePage - 1) & ~(HugePage - 1);
-    const auto end = (quintptr(data) + quintptr(size)) & ~(HugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    const auto within = [data, size](quintptr unit, void **start) {
+        const auto begin = (quintptr(data) + unit - 1) & ~(unit - 1);
+        const auto end = (quintptr(data) + quintptr(size)) & ~(unit - 1);
+        *start = reinterpret_cast<void *>(begin);
+        return end > begin ? size_t(end - begin) : 0;
+    };
+    void *start = nullptr;
+    if (const size_t length = within(2 * 1024 * 1024, &start))
+        ::madvise(start, length, MADV_HUGEPAGE);
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    if (const size_t length = within(quintptr(::sysconf(_SC_PAGESIZE)), &start))
+        ::madvise(start, length, MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -122,7 +133,7 @@ bool readToEnd(int fd, struct stat *status, QByteArray *bytes, QString *reason)
     // Read to its end, which is where fstat() said unless the file grows
     // meanwhile; only then is the buffer grown, within the limit.
     QByteArray data(qsizetype(status->st_size), Qt::Uninitialized);
-    askForHugePages(data.data(), data.size());
+    prepareReadBuffer(data.data(), data.size());
     qsizetype used = 0;
     for (;;) {
         char probe[4096];
