@@ -9,7 +9,9 @@
 #include "linkstore.h"
 #include "linkvalues.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,6 +182,7 @@ private Q_SLOTS:
     void contentsCheckedPastTheTickAreNotReadAgain();
     void insertSurvivesAnotherProcessesDelete();
     void heldLockMakesTheSaveWaitThenFail();
+    void replacedFilesAreLetGo();
     void encodingIsKept_data();
     void encodingIsKept();
 
@@ -616,6 +619,39 @@ void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()
     result = store.commit({insertEdit(1, anchorLine(), line("n", "u"))}, entries);
     QVERIFY2(result.outcome != LinkCommitOutcome::Failed, qPrintable(result.message));
     QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|u"}));
+}
+
+// The process's descriptors open on a file that is gone from its folder.
+int descriptorsOnRemovedFiles(const QString &folder)
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::System | QDir::Files)) {
+        const QString target = QFileInfo(descriptors.filePath(fd)).symLinkTarget();
+        if (target.startsWith(folder) && target.endsWith(QLatin1String(" (deleted)")))
+            ++count;
+    }
+    return count;
+}
+
+void TestLinkCommit::replacedFilesAreLetGo()
+{
+    // Each save holds the file it replaces until the rename is done, then
+    // lets it go: a dialog open all day must not keep one per save.
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray description = "n" + QByteArray::number(i);
+        LinkCommit result = store.commit({LinkEdit::append(int(entries.count()), line(description.constData(), "http://n/"))},
+                                         entries);
+        QVERIFY2(result.saved(), qPrintable(result.message));
+        entries = std::move(result.entries);
+    }
+    QCOMPARE(entries.count(), 52);
+    QTRY_COMPARE(descriptorsOnRemovedFiles(m_dir->path()), 0);
 }
 
 void TestLinkCommit::encodingIsKept_data()

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +33,27 @@ QString errnoText(int code)
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
+}
+
+// The file a save replaces, held open across the rename. Freeing a big file
+// (dropping its cached pages, giving its blocks back) takes tens of
+// milliseconds; held open, the rename only takes its name away, and the
+// file is freed when it is let go of, on a thread of its own, while the
+// user's list is already updated.
+int holdReplacedFile(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+void letGoInBackground(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd); // no thread to be had: here, then
+    }
 }
 
 // The rename that commit() did is only durable once the folder is synced.
@@ -335,24 +358,28 @@ bool AtomicLineWriter::commitFile(QString *reason, QString *folderSyncFailure)
         if (::close(fd) != 0)
             fail(errnoText(errno));
     }
+    const QByteArray target = QFile::encodeName(m_target);
+    const int replaced = m_failure.isEmpty() && m_existed ? holdReplacedFile(target) : -1;
     if (m_failure.isEmpty()) {
-        if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) == 0)
+        if (::rename(m_temporary.constData(), target.constData()) == 0)
             m_temporary.clear();
         else
             fail(errno == EROFS ? FolderRefusal(folderOf(m_target), EROFS) : errnoText(errno));
     }
     if (!m_failure.isEmpty()) {
+        letGoInBackground(replaced);
         discardTemporaryFile();
         *reason = m_failure;
         return false;
     }
     // The stamp is the renamed file's, as long as nobody replaced it since.
     struct stat now {};
-    if (::stat(QFile::encodeName(m_target).constData(), &now) == 0 && now.st_ino == written.st_ino
+    if (::stat(target.constData(), &now) == 0 && now.st_ino == written.st_ino
         && now.st_dev == written.st_dev) {
         m_stamp = FileStamp::of(now);
         m_stamp.digest = m_digest;
     }
     *folderSyncFailure = syncFolder(folderOf(m_target));
+    letGoInBackground(replaced);
     return true;
 }
