@@ -2,7 +2,9 @@
 
 #include "atomiclinewriter.h"
 
+#include <future>
 #include <string>
+#include <system_error>
 
 const std::array<DefaultLink, 6> DefaultLinks = {{
     {"Vandrell's Delphi Resources", "http://www.vandrell.com/delphi.shtml"},
@@ -16,6 +18,27 @@ const std::array<DefaultLink, 6> DefaultLinks = {{
 namespace {
 
 constexpr char Separator = '|';
+
+// From this size on, a file's encoding is found on a second thread while
+// its lines are split: both only read the bytes, and at a million links
+// each takes some milliseconds of the dialog's opening.
+constexpr qsizetype SideBySideFrom = 1024 * 1024;
+
+LinkEncoding detectWhileSplitting(const QByteArray &bytes, qsizetype start, LinkLines *lines)
+{
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    if (bytes.size() >= SideBySideFrom) {
+        try {
+            auto detected = std::async(std::launch::async, [all] { return DetectLinkEncoding(all); });
+            *lines = LinkLines::split(bytes, start); // shares the bytes, which stay as they are
+            return detected.get();
+        } catch (const std::system_error &) {
+            // No thread to be had: one after the other.
+        }
+    }
+    *lines = LinkLines::split(bytes, start);
+    return DetectLinkEncoding(all);
+}
 
 } // namespace
 
@@ -52,11 +75,9 @@ bool ParseLinks(QByteArray bytes, LinkEntries *entries)
     const bool utf8Bom = bytes.startsWith(QByteArray::fromRawData(ByteOrderMark.data(), qsizetype(ByteOrderMark.size())));
     // Line ends are ASCII and never inside a UTF-8 sequence, so the file is
     // UTF-8 exactly when its bytes are.
-    const std::string_view all(bytes.constData(), size_t(bytes.size()));
     LinkEntries loaded;
     loaded.utf8Bom = utf8Bom;
-    loaded.encoding = DetectLinkEncoding(all);
-    loaded.lines = LinkLines::split(std::move(bytes), utf8Bom ? qsizetype(ByteOrderMark.size()) : 0);
+    loaded.encoding = detectWhileSplitting(bytes, utf8Bom ? qsizetype(ByteOrderMark.size()) : 0, &loaded.lines);
     const bool repair = loaded.count() > 0 && loaded.lines.at(0) != AnchorLink();
     if (repair)
         loaded.lines.insert(0, AnchorLink());
