@@ -34,7 +34,8 @@ bool isAscii(std::string_view bytes)
 int commonness(char c)
 {
     static constexpr std::string_view byUse = "etaoinsrhldcumfpgwybvkxjqz";
-    if (c == '/' || c == '.' || c == ':')
+    // Between words and in every URL: more common than any letter.
+    if (c == ' ' || c == '/' || c == '.' || c == ':')
         return 30;
     const size_t rank = byUse.find(c);
     return rank == std::string_view::npos ? 0 : int(byUse.size() - rank);
