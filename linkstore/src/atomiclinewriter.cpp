@@ -10,8 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,15 +49,67 @@ int holdReplacedFile(const QByteArray &path)
     return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
 
+// The threads that let replaced files go. Each runs this library's code, so
+// all are joined before that code can go away: when a plugin that carries
+// the library is unloaded, or the program ends.
+class FileReleasers
+{
+public:
+    FileReleasers() = default;
+    FileReleasers(const FileReleasers &) = delete;
+    FileReleasers &operator=(const FileReleasers &) = delete;
+    ~FileReleasers()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (Releaser &releaser : m_releasers)
+            releaser.thread.join();
+    }
+
+    void release(int fd)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        joinFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            m_releasers.push_back({std::thread([fd, done] {
+                                       ::close(fd);
+                                       done->store(true);
+                                   }),
+                                   done});
+        } catch (const std::system_error &) {
+            ::close(fd); // no thread to be had: here, then
+        }
+    }
+
+private:
+    struct Releaser
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void joinFinished()
+    {
+        for (auto it = m_releasers.begin(); it != m_releasers.end();) {
+            if (!it->done->load())
+                ++it;
+            else {
+                it->thread.join();
+                it = m_releasers.erase(it);
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::vector<Releaser> m_releasers;
+};
+
 void letGoInBackground(int fd)
 {
     if (fd < 0)
         return;
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error &) {
-        ::close(fd); // no thread to be had: here, then
-    }
+    static FileReleasers releasers;
+    releasers.release(fd);
 }
 
 // The rename that commit() did is only durable once the folder is synced.
