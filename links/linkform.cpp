@@ -58,6 +58,7 @@ TLinkForm::TLinkForm(const QString &linkFileName, QWidget *parent)
     , m_links(new LinkListModel(LinkStore(linkFileName, QCoreApplication::applicationDirPath()), this))
     , m_filter(new LinkFilterModel(m_links, this))
     , m_actions(new LinkActions(this))
+    , m_openerDeadline(new QTimer(this))
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -101,6 +102,9 @@ TLinkForm::TLinkForm(const QString &linkFileName, QWidget *parent)
     // matters, and links waiting their turn are not opened. What it started
     // cannot be taken back; it is left to run.
     connect(this, &QDialog::finished, this, &TLinkForm::stopOpening);
+    m_openerDeadline->setSingleShot(true);
+    m_openerDeadline->setInterval(OpenerAnswerMs);
+    connect(m_openerDeadline, &QTimer::timeout, this, &TLinkForm::openerTookTooLong);
 
     centerOnOwner();
     FormCreate();
@@ -318,7 +322,7 @@ void TLinkForm::openNext()
     connect(
         opener, &LinkOpener::finished, this, [this, opener](const QString &error) { openerAnswered(opener, error); },
         Qt::QueuedConnection);
-    QTimer::singleShot(OpenerAnswerMs, opener, [this, opener] { openerAnswered(opener, QString()); });
+    m_openerDeadline->start();
     opener->open(m_opening.url);
 }
 
@@ -337,8 +341,15 @@ void TLinkForm::openerAnswered(LinkOpener *opener, const QString &error)
     openNext();
 }
 
+void TLinkForm::openerTookTooLong()
+{
+    if (m_opener)
+        openerAnswered(m_opener, QString());
+}
+
 void TLinkForm::forgetOpener()
 {
+    m_openerDeadline->stop();
     // Deleted from the event loop, as it may be answering right now.
     m_opener->disconnect(this);
     m_opener->deleteLater();

@@ -21,6 +21,7 @@ class LinkFilterModel;
 class LinkListModel;
 class LinkFileWatcher;
 class LinkOpener;
+class QTimer;
 class LinkSelection;
 class QKeyEvent;
 class QLabel;
@@ -82,6 +83,7 @@ private:
     void queueOpening(const Opening &opening);
     void openNext();
     void openerAnswered(LinkOpener *opener, const QString &error);
+    void openerTookTooLong();
     void forgetOpener();
     void stopOpening();
     void paste();
@@ -108,6 +110,10 @@ private:
     // Links open one after another, in the order asked for: the opener
     // deciding now, and those waiting their turn.
     LinkOpener *m_opener = nullptr;
+    // The dialog's own child, not QTimer::singleShot's: that one belongs to
+    // Qt's event dispatcher and keeps this library's code until it fires,
+    // which may be after the library is unloaded.
+    QTimer *m_openerDeadline;
     Opening m_opening;
     QList<Opening> m_toOpen;
 };

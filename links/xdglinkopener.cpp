@@ -1,62 +1,81 @@
 #include "xdglinkopener.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QProcess>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
 // Only the last line of what the opener said is shown: this is plenty for
 // it, and a browser it waits for may go on writing for as long as it runs.
-constexpr qsizetype KeptSaidBytes = 4096;
+constexpr qint64 KeptSaidBytes = 4096;
 
 } // namespace
+
+// The process must not die with the dialog: killing xdg-open could stop a
+// link on its way. Yet this code may be unloaded soon after (a package, an
+// editor plugin), so nothing of it may stay attached to the process: its
+// connections go with this object, and the process is handed to the
+// application with one connection made through Qt's meta-object alone, so
+// that it deletes itself when xdg-open ends. An application that quits
+// first deletes it with itself, which ends xdg-open: by then the dialog has
+// given it its time to answer (or was cancelled), and a browser it started
+// runs on, as a process of its own.
+XdgLinkOpener::~XdgLinkOpener()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->disconnect(this);
+    m_process->setParent(QCoreApplication::instance());
+    QObject::connect(m_process, SIGNAL(finished(int, QProcess::ExitStatus)), m_process, SLOT(deleteLater()));
+}
 
 void XdgLinkOpener::open(const QUrl &url)
 {
     m_url = url;
-    // Not a child: the process must outlive this opener (the dialog may
-    // close first), so it deletes itself when it ends.
-    auto *process = new QProcess;
-    process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
+    m_process = new QProcess(this);
+    // Not a QStringLiteral: the process may outlive this library, and such a
+    // string's characters stay in the library's own memory.
+    m_process->setProgram(QString::fromLatin1("xdg-open"));
+    m_process->setArguments({url.toString(QUrl::FullyEncoded)});
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(m_said.open() ? m_said.fileName() : QProcess::nullDevice());
+    connect(m_process, &QProcess::started, this, [this] {
+        // xdg-open holds the file open; the name is no longer needed and
+        // would be left behind if this process ended without tidying up.
+        if (m_said.isOpen())
+            ::unlink(QFile::encodeName(m_said.fileName()).constData());
+    });
     // Qt 5 also has finished(int).
-    const auto finishedSignal = QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished);
-    connect(process, finishedSignal, process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    // Read even when nobody listens any more, so that nothing piles up.
-    const QPointer<XdgLinkOpener> listener(this);
-    connect(process, &QProcess::readyReadStandardError, process, [process, listener] {
-        const QByteArray said = process->readAllStandardError();
-        if (listener)
-            listener->hear(said);
-    });
-
-    connect(process, finishedSignal, this, [this](int exitCode, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && exitCode == 0)
-            Q_EMIT finished(QString());
-        else
-            Q_EMIT finished(LinkNotOpenedMessage(m_url, QString::fromLocal8Bit(m_said)));
-    });
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        Q_EMIT finished(QCoreApplication::translate("LinkOpener",
-                                                    "\"%1\" could not be opened: the desktop's program for opening "
-                                                    "links, xdg-open, is not installed (package xdg-utils).")
-                            .arg(m_url.toDisplayString()));
-    });
-    process->start();
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &XdgLinkOpener::ended);
+    connect(m_process, &QProcess::errorOccurred, this, &XdgLinkOpener::failed);
+    m_process->start();
 }
 
-void XdgLinkOpener::hear(const QByteArray &said)
+void XdgLinkOpener::ended(int exitCode, QProcess::ExitStatus status)
 {
-    m_said += said;
-    if (m_said.size() > KeptSaidBytes)
-        m_said.remove(0, m_said.size() - KeptSaidBytes);
+    if (status == QProcess::NormalExit && exitCode == 0)
+        Q_EMIT finished(QString());
+    else
+        Q_EMIT finished(LinkNotOpenedMessage(m_url, lastWordsSaid()));
+}
+
+void XdgLinkOpener::failed(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    Q_EMIT finished(QCoreApplication::translate("LinkOpener",
+                                                "\"%1\" could not be opened: the desktop's program for opening "
+                                                "links, xdg-open, is not installed (package xdg-utils).")
+                        .arg(m_url.toDisplayString()));
+}
+
+QString XdgLinkOpener::lastWordsSaid()
+{
+    if (!m_said.isOpen() || !m_said.seek(std::max<qint64>(0, m_said.size() - KeptSaidBytes)))
+        return {};
+    return QString::fromLocal8Bit(m_said.read(KeptSaidBytes));
 }

@@ -25,7 +25,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void buttonIconsAreTheStyles();
     void bookmarksReadOnlyWhenImported();
     void unloadAndReload();
+    void jumpThenUnloadAndLoadAgain_data();
+    void jumpThenUnloadAndLoadAgain();
     void packagesDialogListsThePackage();
 
 private:
@@ -397,6 +401,56 @@ void TestLinksPackage::unloadAndReload()
     QCOMPARE(runAndReadDialog(commands[0], &shown).size(), 6);
     QVERIFY(shown);
     QCOMPARE(ReadLines(linksFile()).size(), 6);
+}
+
+void TestLinksPackage::jumpThenUnloadAndLoadAgain_data()
+{
+    // How long the desktop's opener takes: longer than the dialog waits for
+    // it leaves it running past the unload.
+    QTest::addColumn<QByteArray>("answerAfter");
+    QTest::newRow("opener answers at once") << QByteArray("0");
+    QTest::newRow("opener still busy at the unload") << QByteArray("4");
+}
+
+void TestLinksPackage::jumpThenUnloadAndLoadAgain()
+{
+    QFETCH(QByteArray, answerAfter);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString log = bin.filePath(QStringLiteral("log"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf 'asked %s\\n' \"$1\" >> \"$(dirname \"$0\")/log\"\nsleep " + answerAfter
+                 + "\nprintf 'answered %s\\n' \"$1\" >> \"$(dirname \"$0\")/log\"\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    const QString url = QStringLiteral("http://www.dejanews.com/");
+    for (int round = 1; round <= 2; ++round) {
+        {
+            HostWindow window(m_loader);
+            ModalAnswers answers;
+            answers.then([](QWidget *modal) {
+                auto *list = modal->findChild<QListView *>(QStringLiteral("lbLinks"));
+                QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Return);
+            });
+            expertCommands(window).value(0)->trigger();
+            QVERIFY(answers.allAnswered());
+        }
+        QString error;
+        QVERIFY2(m_loader.unload(PackagePath, &error), qPrintable(error));
+        QVERIFY(!IsMapped(PackagePath));
+        // What the dialog left behind runs now, with its code gone: its wait
+        // for the opener ending, the opener's process ending.
+        QTRY_VERIFY_WITH_TIMEOUT(ReadLines(log).count(QStringLiteral("answered ") + url) == round, 10000);
+        QTest::qWait(3500);
+        QVERIFY2(m_loader.load(PackagePath, &error), qPrintable(error));
+    }
+    QCOMPARE(ReadLines(log).count(QStringLiteral("asked ") + url), 2);
 }
 
 void TestLinksPackage::packagesDialogListsThePackage()
