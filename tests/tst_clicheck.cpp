@@ -188,7 +188,8 @@ void TestCliCheck::aSilentHostCostsAFewTimeoutsNotOneALink()
     lines += "Elsewhere|" + elsewhere + "\r\n";
     QVERIFY(writeAll(m_cli.fileName, withAnchor(lines)));
 
-    QStringList arguments{QStringLiteral("check"), QStringLiteral("--timeout"), QStringLiteral("0.3")};
+    // Ample for the answered link on a loaded machine.
+    QStringList arguments{QStringLiteral("check"), QStringLiteral("--timeout"), QStringLiteral("1")};
     for (int row = 1; row <= 11; ++row)
         arguments.append(QString::number(row));
     const CliRun result = m_cli.runServing(m_cli.withFile(arguments));

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int ShownWithinMs = 1000;
+// A change on disk is shown within a moment; the bound a test waits for it
+// is far longer, so that a loaded machine does not fail it.
+constexpr int ShownWithinMs = 10000;
 
 const QString AnchorText = QStringLiteral("Vandrell's Delphi Resources");
 

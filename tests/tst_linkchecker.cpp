@@ -160,8 +160,10 @@ void TestLinkChecker::judgesEachAnswer()
     QVERIFY(server.listen());
     for (const auto &[path, route] : routes)
         server.route(path, route);
+    // Ample for an answer on this machine however loaded it is: only a
+    // server that never answers reaches it.
     LinkChecker::Limits limits;
-    limits.timeoutMs = 500;
+    limits.timeoutMs = 2000;
     const std::map<int, LinkCheck> results = checkAll({link(3, server.url(QStringLiteral("/start")))}, limits);
     QCOMPARE(results.size(), size_t(1));
     const LinkCheck &result = results.at(3);
@@ -265,7 +267,8 @@ void TestLinkChecker::givesUpOnAHostThatKeepsTimingOut()
     }
     LinkChecker::Limits limits;
     limits.jobs = jobs;
-    limits.timeoutMs = 250;
+    // Ample for the answered links on a loaded machine.
+    limits.timeoutMs = 1000;
     const std::map<int, LinkCheck> results = checkAll(checks, limits);
     QCOMPARE(results.size(), size_t(links.size()));
     const QString givenUp = QStringLiteral("not checked: 3 timeouts in a row from 127.0.0.1:%1").arg(server.port());

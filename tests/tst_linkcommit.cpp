@@ -5,6 +5,7 @@
 #include "linkfile.h"
 #include "linkfilelock.h"
 #include "filesetups.h"
+#include "filestamp.h"
 #include "linkfiles.h"
 #include "linkstore.h"
 #include "linkvalues.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,36 +48,28 @@ LinkEdit insertEdit(int row, const LinkLine &after, const LinkLine &added, bool 
     return edit;
 }
 
-// Whether the file was written so recently that a write now may leave its
-// times as they are: within the finest time tick a store allows for, 20 ms.
-// A check now that finds it so means the store's own check right after the
-// save did too.
-bool writtenJustNow(const QString &fileName)
+// A clock a second behind the real one: every file written now looks
+// written within its time tick, as a save does on any machine when it is
+// checked right after.
+timespec aSecondBehind()
 {
-    struct stat status {};
     timespec now{};
-    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    const qint64 ago = (qint64(now.tv_sec) - status.st_mtim.tv_sec) * 1'000'000'000 + now.tv_nsec - status.st_mtim.tv_nsec;
-    return ago < 20'000'000;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 1;
+    return now;
 }
 
-// Saves a line at the end until a save is followed at once by nothing
-// (a slow sync may take past the file's time tick), as a store's own save
-// is when it checks the file next: only the contents can then tell a write
-// in that tick.
-void saveWithinOneTick(LinkStore *store, LinkEntries *entries, const QString &fileName)
+// Saves a line at the end, as a store's own save is when it checks the file
+// next: within the file's time tick, so that only the contents can tell a
+// write in that tick. The real clock is back once it returns.
+void saveWithinOneTick(LinkStore *store, LinkEntries *entries)
 {
-    bool withinTick = false;
-    for (int attempt = 0; attempt < 20 && !withinTick; ++attempt) {
-        const LinkLine last = entries->line(entries->count() - 1);
-        LinkCommit result = store->commit({insertEdit(int(entries->count()), last, line("t", "http://t/"), true)},
-                                          *entries);
-        QVERIFY2(result.saved(), qPrintable(result.message));
-        withinTick = writtenJustNow(fileName);
-        *entries = std::move(result.entries);
-    }
-    QVERIFY(withinTick);
+    SetStampClock(aSecondBehind);
+    const auto realClock = qScopeGuard([] { SetStampClock(nullptr); });
+    const LinkLine last = entries->line(entries->count() - 1);
+    LinkCommit result = store->commit({insertEdit(int(entries->count()), last, line("t", "http://t/"), true)}, *entries);
+    QVERIFY2(result.saved(), qPrintable(result.message));
+    *entries = std::move(result.entries);
 }
 
 // What this process has read so far, in bytes, from files and pipes alike.
@@ -504,7 +498,7 @@ void TestLinkCommit::sameSizeRewriteWithinOneTickIsSeen()
     LinkEntries entries;
     QString error;
     QVERIFY2(store.load(&entries, &error), qPrintable(error));
-    saveWithinOneTick(&store, &entries, m_fileName);
+    saveWithinOneTick(&store, &entries);
     QVERIFY(!store.isChangedOnDisk());
 
     QFile file(m_fileName);
@@ -525,7 +519,7 @@ void TestLinkCommit::contentsCheckedPastTheTickAreNotReadAgain()
     LinkEntries entries;
     QString error;
     QVERIFY2(store.load(&entries, &error), qPrintable(error));
-    saveWithinOneTick(&store, &entries, m_fileName);
+    saveWithinOneTick(&store, &entries);
     QTest::qWait(100); // past any filesystem's fine time tick
     const qint64 start = bytesReadSoFar();
     QVERIFY(start >= 0);

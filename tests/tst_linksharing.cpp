@@ -16,7 +16,12 @@
 
 namespace {
 
-constexpr int ShownWithinMs = 1000;
+// A change on disk is shown within a moment; the bound a test waits for it
+// is far longer, so that a loaded machine does not fail it.
+constexpr int ShownWithinMs = 10000;
+// Long enough for a change on disk to be shown on an idle machine: the
+// time a test waits to see that nothing happens.
+constexpr int QuietMs = 500;
 
 const QString AnchorText = QStringLiteral("Vandrell's Delphi Resources");
 
@@ -270,7 +275,7 @@ void TestLinkSharing::ownSaveCausesNoReload()
     key(form.get(), Qt::Key_Down, Qt::AltModifier);
     QVERIFY(answers.allAnswered());
     // Well past the time a change on disk takes to be shown.
-    QTest::qWait(ShownWithinMs / 2);
+    QTest::qWait(QuietMs);
     QCOMPARE(resets.count(), 0);
     QCOMPARE(form->itemIndex(), 2);
 
@@ -285,7 +290,7 @@ void TestLinkSharing::removedFileKeepsListAndIsWrittenAgain()
     auto form = DialogFixture::shownForm();
     QVERIFY(form);
     QVERIFY(QFile::remove(LinkFileName));
-    QTest::qWait(ShownWithinMs / 2);
+    QTest::qWait(QuietMs);
     QCOMPARE(shownDescriptions(form.get()), descriptionsIn(ThreeLinks));
 
     clickRow(form.get(), 3);

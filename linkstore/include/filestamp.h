@@ -41,6 +41,13 @@ struct FileStamp
     static qint64 nanosecondsUntilSettled(const struct stat &status, const timespec &now);
 };
 
+// The clock a stamp is judged by: the system's real time, unless a test sets
+// another to play a write that lands within the file's time tick without
+// needing a machine fast enough to make one. Null brings back the real one.
+using StampClock = timespec (*)();
+void SetStampClock(StampClock clock);
+timespec StampClockNow();
+
 // A fast digest of file contents, fed in pieces.
 class ContentDigest
 {

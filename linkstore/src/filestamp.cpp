@@ -39,7 +39,23 @@ quint64 round(quint64 lane, quint64 word)
     return rotate(lane + word * Prime2, 31) * Prime1;
 }
 
+StampClock stampClock = nullptr;
+
 } // namespace
+
+void SetStampClock(StampClock clock)
+{
+    stampClock = clock;
+}
+
+timespec StampClockNow()
+{
+    if (stampClock)
+        return stampClock();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
 
 FileStamp FileStamp::of(const struct stat &status)
 {
@@ -50,8 +66,7 @@ FileStamp FileStamp::of(const struct stat &status)
     stamp.size = status.st_size;
     stamp.modified = status.st_mtim;
     stamp.changed = status.st_ctim;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec now = StampClockNow();
     // A later write moves the modification time unless it falls in the same
     // tick as the last one.
     stamp.needsContentCheck = nanoseconds(now) < nanoseconds(status.st_mtim) + tickOf(status);

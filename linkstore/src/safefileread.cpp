@@ -177,13 +177,6 @@ FileStamp stampOf(const struct stat &status, const QByteArray &bytes)
     return stamp;
 }
 
-timespec realTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
-
 void sleepNanoseconds(qint64 ns)
 {
     const timespec pause{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
@@ -221,7 +214,7 @@ ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStam
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const timespec began = realTime();
+        const timespec began = StampClockNow();
         int fd = -1;
         struct stat before {};
         const ReadOutcome opened = OpenRegularFile(fileName, &fd, &before, reason);
@@ -242,7 +235,7 @@ ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStam
                 return ReadOutcome::Read;
             }
             // Written while it was read: read again once the writes stop.
-            pauseNs = FileStamp::nanosecondsUntilSettled(after, realTime());
+            pauseNs = FileStamp::nanosecondsUntilSettled(after, StampClockNow());
         }
         if (waited.elapsed() >= SettleLimitMs) {
             *reason = QCoreApplication::translate("LinkStore",
