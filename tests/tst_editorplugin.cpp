@@ -42,6 +42,49 @@ public Q_SLOTS:
     KXMLGUIFactory *guiFactory() { return KXmlGuiWindow::guiFactory(); }
 };
 
+// The plugin loaded as the editor loads it, with a view in an editor window.
+struct EditorWithPlugin
+{
+    bool load(QString *error)
+    {
+        const auto loaded = KPluginFactory::instantiatePlugin<KTextEditor::Plugin>(KPluginMetaData(PluginFile));
+        plugin.reset(loaded.plugin);
+        *error = loaded.errorString;
+        if (!plugin)
+            return false;
+        window.setupGUI(KXmlGuiWindow::Create);
+        window.show();
+        view.reset(plugin->createView(&mainWindow));
+        client = dynamic_cast<KXMLGUIClient *>(view.get());
+        return client;
+    }
+    // As the editor does when the plugin is disabled in its settings.
+    void unload()
+    {
+        view.reset();
+        plugin.reset();
+    }
+    void runCommand() { client->actionCollection()->action(QStringLiteral("tolvane_expert"))->trigger(); }
+
+    std::unique_ptr<KTextEditor::Plugin> plugin;
+    EditorWindow window;
+    KTextEditor::MainWindow mainWindow{&window};
+    std::unique_ptr<QObject> view;
+    KXMLGUIClient *client = nullptr;
+};
+
+// Selects the second link and presses Jump, noting how the dialog ends.
+ModalAnswers::Answer jumpToSecondLink(int *finished)
+{
+    return [finished](QWidget *dialog) {
+        QObject::connect(static_cast<QDialog *>(dialog), &QDialog::finished, dialog, [finished](int r) { *finished = r; });
+        auto *list = dialog->findChild<QListView *>();
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnJump")), Qt::LeftButton);
+    };
+}
+
 } // namespace
 
 class TestEditorPlugin : public QObject
@@ -55,8 +98,10 @@ private Q_SLOTS:
     void commandRunsTheDialogOnTheUsersFile();
     void jumpOpensThroughKio_data();
     void jumpOpensThroughKio();
+    void jumpThenThePluginIsDisabled();
 
 private:
+    void writeLinks(const QString &link);
     QString homeFile(const QString &name) const { return m_home.filePath(name); }
     QStringList handled() const;
 
@@ -214,37 +259,20 @@ void TestEditorPlugin::jumpOpensThroughKio()
     QFETCH(int, result);
     QFETCH(QStringList, message);
     QFile::remove(homeFile(QStringLiteral("handled")));
-    QFile file(homeFile(QStringLiteral("data/tolvane/VdTolvane.dat")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(FirstLink + "\r\nTest|" + link.toUtf8() + "\r\n");
-    file.close();
-
-    const auto loaded = KPluginFactory::instantiatePlugin<KTextEditor::Plugin>(KPluginMetaData(PluginFile));
-    QVERIFY2(loaded.plugin, qPrintable(loaded.errorString));
-    std::unique_ptr<KTextEditor::Plugin> plugin(loaded.plugin);
-    EditorWindow window;
-    window.setupGUI(KXmlGuiWindow::Create);
-    window.show();
-    KTextEditor::MainWindow mainWindow(&window);
-    std::unique_ptr<QObject> view(plugin->createView(&mainWindow));
-    auto *client = dynamic_cast<KXMLGUIClient *>(view.get());
-    QVERIFY(client);
+    writeLinks(link);
+    EditorWithPlugin editor;
+    QString error;
+    QVERIFY2(editor.load(&error), qPrintable(error));
 
     int finished = -1;
     ModalAnswers answers;
-    answers.then([&finished](QWidget *dialog) {
-        connect(static_cast<QDialog *>(dialog), &QDialog::finished, dialog, [&finished](int r) { finished = r; });
-        auto *list = dialog->findChild<QListView *>();
-        const QRect row = list->visualRect(list->model()->index(1, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnJump")), Qt::LeftButton);
-    });
+    answers.then(jumpToSecondLink(&finished));
     // A failure is said, and the dialog is there again after it.
     if (!message.isEmpty())
         answers.then(ModalAnswers::press(QMessageBox::Ok)).then([](QWidget *dialog) {
             static_cast<QDialog *>(dialog)->reject();
         });
-    client->actionCollection()->action(QStringLiteral("tolvane_expert"))->trigger();
+    editor.runCommand();
 
     QCOMPARE(finished, result);
     QVERIFY(answers.allAnswered());
@@ -256,6 +284,35 @@ void TestEditorPlugin::jumpOpensThroughKio()
         QTRY_COMPARE(this->handled(), handled);
     QTest::qWait(200);
     QCOMPARE(this->handled(), handled);
+}
+
+void TestEditorPlugin::jumpThenThePluginIsDisabled()
+{
+    QFile::remove(homeFile(QStringLiteral("handled")));
+    writeLinks(QStringLiteral("tolvanetest:gone"));
+    for (int round = 1; round <= 2; ++round) {
+        EditorWithPlugin editor;
+        QString error;
+        QVERIFY2(editor.load(&error), qPrintable(error));
+        int finished = -1;
+        ModalAnswers answers;
+        answers.then(jumpToSecondLink(&finished));
+        editor.runCommand();
+        QCOMPARE(finished, int(QDialog::Accepted));
+        // Disabled at once; what the dialog left runs on without it: the
+        // link still arrives, and the dialog's wait for it ends harmlessly.
+        editor.unload();
+        QTRY_COMPARE(handled().size(), round);
+        QTest::qWait(3500);
+    }
+    QCOMPARE(handled(), QStringList({QStringLiteral("[tolvanetest:gone]"), QStringLiteral("[tolvanetest:gone]")}));
+}
+
+void TestEditorPlugin::writeLinks(const QString &link)
+{
+    QFile file(homeFile(QStringLiteral("data/tolvane/VdTolvane.dat")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(FirstLink + "\r\nTest|" + link.toUtf8() + "\r\n");
 }
 
 QTEST_MAIN(TestEditorPlugin)
