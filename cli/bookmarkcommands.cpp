@@ -45,7 +45,8 @@ int RunImport(CommandCall call)
         "the file's order, in one save. Skipped: URLs already in the list or earlier in the file, and "
         "whatever is not an http, https, ftp or file link (bookmarklets, place:, about:, data:). The whole "
         "file is read, as a browser reads it: a byte its charset cannot decode, a NUL or a reference to no "
-        "character becomes U+FFFD; should the file still not read to its end, nothing is added."));
+        "character becomes U+FFFD; should the file still not read to its end, or end inside a tag as a file "
+        "cut short does, nothing is added."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("Print what would be added and skipped; write nothing."));
     const QCommandLineOption folders(

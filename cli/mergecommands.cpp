@@ -38,8 +38,9 @@ void printMerged(const LinkMerge &merge)
 int printWhatCopyAdds(const LinkEntries &links, const ConflictCopy &copy)
 {
     LinkChange change;
+    FileStamp read;
     QString error;
-    if (!ConflictCopyChange(links, copy.fileName, &change, &error)) {
+    if (!ConflictCopyChange(links, copy.fileName, &change, &read, &error)) {
         PrintLine(QStringLiteral("%1 (%2): cannot be merged").arg(shown(copy.fileName), copy.tool));
         return Fail(ExitFailed, error);
     }
@@ -58,11 +59,11 @@ int printWhatCopyAdds(const LinkEntries &links, const ConflictCopy &copy)
     return ExitDone;
 }
 
-int mergeCopy(const QString &linksFile, const ConflictCopy &copy)
+int mergeCopy(LinkStore *store, const ConflictCopy &copy)
 {
     LinkMerge merge;
     QString error;
-    if (!MergeConflictCopy(linksFile, copy.fileName, &merge, &error))
+    if (!MergeConflictCopy(store, copy.fileName, &merge, &error))
         return Fail(ExitFailed, error + QStringLiteral(" The copy is kept."));
     PrintLine(QStringLiteral("%1 (%2): %3").arg(shown(copy.fileName), copy.tool, LinkMergeSummary(merge)));
     if (!merge.warning.isEmpty())
@@ -134,12 +135,12 @@ int RunConflicts(CommandCall call)
         PrintNote(QStringLiteral("No conflict copies beside \"%1\".").arg(shown(call.fileName)));
         return parser.isSet(merge) ? ExitDone : ExitNothing;
     }
+    LinkStore store = call.store();
     if (parser.isSet(merge)) {
         for (const ConflictCopy &copy : copies)
-            status = std::max(status, mergeCopy(call.fileName, copy));
+            status = std::max(status, mergeCopy(&store, copy));
         return status;
     }
-    LinkStore store = call.store();
     LinkEntries links;
     QString error;
     if (!store.loadForReading(&links, &error))

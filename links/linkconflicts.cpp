@@ -46,8 +46,9 @@ void LinkConflicts::mergeAll()
     QStringList problems;
     for (const ConflictCopy &copy : FindConflictCopies(m_links->fileName())) {
         LinkChange change;
+        FileStamp read;
         QString error;
-        if (!ConflictCopyChange(m_links->entries(), copy.fileName, &change, &error)) {
+        if (!ConflictCopyChange(m_links->entries(), copy.fileName, &change, &read, &error)) {
             problems.append(error);
             continue;
         }
@@ -57,7 +58,7 @@ void LinkConflicts::mergeAll()
             break;
         ++merged;
         added += int(change.size());
-        if (!RemoveMergedConflictCopy(copy.fileName, warning, &error))
+        if (!RemoveMergedConflictCopy(copy.fileName, read, warning, &error))
             problems.append(error);
     }
     refresh();

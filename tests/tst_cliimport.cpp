@@ -64,6 +64,8 @@ private Q_SLOTS:
     void readsTheBookmarksFromStdin();
     void endlessStdinIsRefused();
     void aReadErrorIsNamed();
+    void aFileCutShortAddsNothing_data();
+    void aFileCutShortAddsNothing();
     void aListTooBigToReadBackIsNeverWritten();
 
 private:
@@ -230,6 +232,41 @@ void TestCliImport::aReadErrorIsNamed()
                                                 .arg(unreadable, QString::fromLocal8Bit(std::strerror(EIO))));
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(readAll(m_cli.fileName), Before);
+}
+
+void TestCliImport::aFileCutShortAddsNothing_data()
+{
+    // A browser's export cut by a full disk: where it ends.
+    QTest::addColumn<QByteArray>("cutAfter");
+    QTest::addColumn<QByteArray>("added"); // empty: refused
+    QTest::newRow("inside an address") << QByteArray("<A HREF=\"https://news.ycomb") << QByteArray();
+    QTest::newRow("inside a tag's name") << QByteArray("<DT><A HREF=\"https://news.ycombinator.com/\" ADD_D")
+                                         << QByteArray();
+    // Whole addresses up to the cut: each of them is a link as the browser
+    // had it, a title cut short too, as a browser shows it.
+    QTest::newRow("after a whole entry") << QByteArray("Hacker News</A>")
+                                         << QByteArray("Hacker News|https://news.ycombinator.com/");
+    QTest::newRow("inside a title") << QByteArray("\">Hacker Ne") << QByteArray("Hacker Ne|https://news.ycombinator.com/");
+}
+
+void TestCliImport::aFileCutShortAddsNothing()
+{
+    QFETCH(QByteArray, cutAfter);
+    QFETCH(QByteArray, added);
+    const QByteArray whole = readAll(QStringLiteral(TOLVANE_TEST_DATA "/bookmarks/chromium.html"));
+    const qsizetype cut = whole.indexOf(cutAfter);
+    QVERIFY(cut > 0);
+    const QString bookmarks = m_cli.path(QStringLiteral("cut.html"));
+    QVERIFY(writeAll(bookmarks, whole.left(cut + cutAfter.size())));
+    const CliRun result = m_cli.run(m_cli.withFile({QStringLiteral("import"), bookmarks}));
+    if (added.isEmpty()) {
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.err.contains("ends inside a tag"), result.err);
+        QCOMPARE(readAll(m_cli.fileName), Before);
+    } else {
+        QVERIFY2(result.status == 0, result.err);
+        QVERIFY(readAll(m_cli.fileName).contains(added));
+    }
 }
 
 void TestCliImport::aListTooBigToReadBackIsNeverWritten()

@@ -2,6 +2,7 @@
 // of a links file through `tolvane merge`, the union without a base, each
 // sync tool's conflict copies found and merged in, a copy that cannot be
 // merged kept, and a merge killed at any moment losing nothing.
+#include "filesetups.h"
 #include "linkfiles.h"
 #include "tolvanecli.h"
 
@@ -10,11 +11,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +53,16 @@ QByteArray line(const QByteArray &word)
     return word + "|https://" + word.toLower() + ".example/";
 }
 
+// Random bytes, the same each run.
+QByteArray noise(qsizetype size)
+{
+    QRandomGenerator draw(17);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(draw.bounded(256));
+    return bytes;
+}
+
 const QString SyncthingCopy = QStringLiteral("VdTolvane.sync-conflict-20261213-065400-ABCDEFG.dat");
 const QString NextcloudCopy = QStringLiteral("VdTolvane (conflicted copy 2026-12-13 065400).dat");
 const QString DropboxCopy = QStringLiteral("VdTolvane (Ann's conflicted copy 2026-12-13).dat");
@@ -71,6 +85,8 @@ private Q_SLOTS:
     void conflictCopiesAreFoundByTheirToolsNames();
     void mergesEveryCopyOnceAndRemovesIt();
     void copyThatCannotBeMergedStaysWithTheReason();
+    void copyThatIsNoListOfLinksStays_data();
+    void copyThatIsNoListOfLinksStays();
     void mergeAgainstBaseOrAsUnion_data();
     void mergeAgainstBaseOrAsUnion();
     void mergeRefusesBadCalls_data();
@@ -185,6 +201,56 @@ void TestCliMerge::copyThatCannotBeMergedStaysWithTheReason()
     // The other copy is merged all the same, in the list's own encoding.
     QVERIFY(!QFileInfo::exists(m_cli.path(DropboxCopy)));
     QCOMPARE(readAll(m_cli.fileName), ours + line("Dropbox") + "\r\n");
+}
+
+void TestCliMerge::copyThatIsNoListOfLinksStays_data()
+{
+    QTest::addColumn<FileSetup>("copy");
+    QTest::addColumn<QByteArray>("reason");
+
+    // A file of someone else's, which a symbolic link named as a copy (or
+    // swapped in for one after it was listed) would bring into the list.
+    const QString secret = QDir::temp().filePath(QStringLiteral("tolvane-secret-") + QString::number(::getpid()));
+    QTest::newRow("symbolic link to another file") << symlinkTo(secret) << QByteArray("it is a symbolic link");
+    QTest::newRow("hard link to another file") << FileSetup([secret](const QString &fileName) {
+        return ::link(QFile::encodeName(secret).constData(), QFile::encodeName(fileName).constData()) == 0;
+    }) << QByteArray("other names (hard links)");
+    QTest::newRow("FIFO") << fifoInItsPlace() << QByteArray("it is a pipe (FIFO)");
+    QTest::newRow("folder") << folderInItsPlace() << QByteArray("it is a folder");
+    QTest::newRow("random bytes") << fileHolding(noise(200 * 1024)) << QByteArray("no link the list could hold");
+    QTest::newRow("a line with a NUL")
+        << fileHolding(list({"Kept"}) + QByteArray("x\0\xff\xfe|garbage\r\n", 14)) << QByteArray("its line 3 is no link");
+    QTest::newRow("a javascript: link")
+        << fileHolding(list({"Kept"}) + "Run|javascript:alert(1)\r\n") << QByteArray("its line 3 is no link");
+}
+
+void TestCliMerge::copyThatIsNoListOfLinksStays()
+{
+    QFETCH(FileSetup, copy);
+    QFETCH(QByteArray, reason);
+    const QString secret = QDir::temp().filePath(QStringLiteral("tolvane-secret-") + QString::number(::getpid()));
+    QVERIFY(writeAll(secret, list({"Secret"})));
+    QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    const auto removeSecret = qScopeGuard([&secret] { QFile::remove(secret); });
+    const QByteArray ours = list({"Kept"});
+    QVERIFY(writeAll(m_cli.fileName, ours));
+    QVERIFY(copy(m_cli.path(SyncthingCopy)));
+    QVERIFY(writeAll(m_cli.path(DropboxCopy), list({"Kept", "Dropbox"})));
+
+    // Listed with the reason it stays, never passed over.
+    const CliRun listed = m_cli.run(m_cli.withFile({QStringLiteral("conflicts")}));
+    QVERIFY2(listed.out.contains(SyncthingCopy.toUtf8() + " (Syncthing): cannot be merged"), listed.out);
+    QVERIFY2(listed.err.contains(reason), listed.err);
+
+    // Merged: the good copy goes in, this one stays as it was, and nothing of
+    // it reaches the list.
+    const CliRun merged = m_cli.run(m_cli.withFile({QStringLiteral("conflicts"), QStringLiteral("--merge")}));
+    QCOMPARE(merged.status, 2);
+    QVERIFY2(merged.err.contains(SyncthingCopy.toUtf8()) && merged.err.contains(reason), merged.err);
+    QCOMPARE(readAll(m_cli.fileName), list({"Kept", "Dropbox"}));
+    QVERIFY(QFileInfo(m_cli.path(SyncthingCopy)).isSymLink() || QFileInfo::exists(m_cli.path(SyncthingCopy)));
+    QVERIFY(!QFileInfo::exists(m_cli.path(DropboxCopy)));
+    QCOMPARE(readAll(secret), list({"Secret"}));
 }
 
 void TestCliMerge::mergeAgainstBaseOrAsUnion_data()

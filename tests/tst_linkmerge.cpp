@@ -7,6 +7,8 @@
 #include "linkfiles.h"
 #include "linkmerge.h"
 #include "linkmergefile.h"
+#include "linkstore.h"
+#include "safefileread.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +18,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +169,8 @@ private Q_SLOTS:
     void fileMergeThatChangesNothingWritesNothing();
     void fileMergeFailureChangesNothing_data();
     void fileMergeFailureChangesNothing();
+    void mergeReadsTheListInUseWhole_data();
+    void mergeReadsTheListInUseWhole();
 
 private:
     QByteArray saved(const LinkEntries &entries);
@@ -638,6 +644,10 @@ void TestLinkMerge::fileMergeFailureChangesNothing_data()
         << "Could not merge \"%1/emoji.dat\" into \"%1/ours.dat\". The link \"Smile\" (http://smile/\U0001F600) cannot "
            "be merged. The character \"\U0001F600\" (U+1F600) cannot be written to this links file: the file is in "
            "Windows-1252, which has no such character.";
+    QTest::newRow("theirs brings a line no link may be")
+        << "base.dat" << "ours.dat" << "junk.dat" << writable
+        << "Could not merge \"%1/junk.dat\": its line 3 is no link the list could hold. A description cannot contain "
+           "the control character U+0007";
     QTest::newRow("ours read-only") << "base.dat" << "ours.dat" << "theirs.dat" << 0444
                                     << "Could not save the links file \"%1/ours.dat\"";
 }
@@ -655,6 +665,7 @@ void TestLinkMerge::fileMergeFailureChangesNothing()
     QVERIFY(writeAll(path("ours.dat"), oursBytes));
     QVERIFY(writeAll(path("theirs.dat"), list("a b")));
     QVERIFY(writeAll(path("emoji.dat"), list("a Smile|http://smile/\xF0\x9F\x98\x80")));
+    QVERIFY(writeAll(path("junk.dat"), list("a b\x07|http://bell/")));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
     QCOMPARE(mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
     QFile big(path("big.dat"));
@@ -670,6 +681,79 @@ void TestLinkMerge::fileMergeFailureChangesNothing()
     QVERIFY2(message.startsWith(error.arg(dir)), qPrintable(message));
     QCOMPARE(readAll(path("ours.dat")), oursBytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), filesBefore);
+}
+
+namespace {
+
+// An editor saving the list in use in place while a merge reads it: the
+// first time the merge opens it, the file is cut and half of the new
+// version written; the second time, the rest.
+struct InPlaceEdit
+{
+    QByteArray path;
+    QByteArray version;
+    int writes = 0;
+};
+InPlaceEdit inPlaceEdit;
+
+void editInPlaceMeanwhile(const QString &fileName)
+{
+    InPlaceEdit &edit = inPlaceEdit;
+    if (QFile::encodeName(fileName) != edit.path || edit.writes >= 2)
+        return;
+    const bool first = edit.writes++ == 0;
+    const qsizetype half = edit.version.size() / 2;
+    const QByteArray piece = first ? edit.version.left(half) : edit.version.mid(half);
+    const int fd = ::open(edit.path.constData(), O_WRONLY | O_CLOEXEC | (first ? O_TRUNC : 0));
+    if (fd < 0 || ::pwrite(fd, piece.constData(), size_t(piece.size()), first ? 0 : half) != piece.size())
+        qFatal("the in-place edit failed");
+    ::close(fd);
+}
+
+using FileMerge = std::function<bool(const QString &dir, QString *error)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FileMerge)
+
+void TestLinkMerge::mergeReadsTheListInUseWhole_data()
+{
+    QTest::addColumn<FileMerge>("merge");
+    QTest::newRow("git's merge driver") << FileMerge([](const QString &dir, QString *error) {
+        LinkMerge merge;
+        return MergeLinkFiles(dir + QStringLiteral("/base.dat"), dir + QStringLiteral("/ours.dat"),
+                              dir + QStringLiteral("/theirs.dat"), &merge, error);
+    });
+    QTest::newRow("a conflict copy") << FileMerge([](const QString &dir, QString *error) {
+        LinkStore store(dir + QStringLiteral("/ours.dat"));
+        LinkMerge merge;
+        return MergeConflictCopy(&store, dir + QStringLiteral("/theirs.dat"), &merge, error);
+    });
+}
+
+void TestLinkMerge::mergeReadsTheListInUseWhole()
+{
+    QFETCH(FileMerge, merge);
+    QByteArray words;
+    for (int i = 0; i < 300; ++i)
+        words += "w" + QByteArray::number(i) + ' ';
+    const QByteArray first = list(words.constData());
+    // The editor's version keeps every link and adds some; theirs adds one.
+    const QByteArray edited = list(words + "e1 e2 e3 e4 e5 e6 e7 e8");
+    QVERIFY(writeAll(path("base.dat"), first));
+    QVERIFY(writeAll(path("ours.dat"), first));
+    QVERIFY(writeAll(path("theirs.dat"), list(words + "theirs")));
+
+    inPlaceEdit = {QFile::encodeName(path("ours.dat")), edited, 0};
+    SetSettledReadHook(editInPlaceMeanwhile);
+    QString error;
+    const bool merged = merge(m_dir->path(), &error);
+    SetSettledReadHook(nullptr);
+
+    // Merged into the editor's version, whole, and nothing of it lost.
+    QVERIFY2(merged, qPrintable(error));
+    QCOMPARE(inPlaceEdit.writes, 2);
+    QCOMPARE(readAll(path("ours.dat")), edited + "theirs|http://theirs/\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestLinkMerge)

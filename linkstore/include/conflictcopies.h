@@ -23,5 +23,8 @@ struct ConflictCopy
 //                        VdTolvane_conflict-20261213-065400.dat)
 //   Dropbox              VdTolvane (Ann's conflicted copy 2026-12-13).dat
 //                        (and " (1)", " (2)" after the date for more of a day)
-// Only regular files count; sorted by name, so oldest first for each tool.
+// Every entry so named is listed, a folder, a FIFO or a symbolic link too:
+// reading it (ConflictCopyChange()) refuses it with the reason, so that
+// none is passed over in silence. Sorted by name, so oldest first for each
+// tool.
 std::vector<ConflictCopy> FindConflictCopies(const QString &linksFile);

@@ -3,6 +3,7 @@
 #include "filestamp.h"
 #include "linkedit.h"
 #include "linkfile.h"
+#include "linkmerge.h"
 
 #include <QString>
 
@@ -113,6 +114,17 @@ public:
     // empty one) gets it there with its first links. An empty change writes
     // nothing.
     LinkCommit commit(const LinkChange &change, const LinkEntries &known);
+
+    // Merges `theirs`, another version of this list (named `theirsName` in
+    // messages), into the file against `base`, the version both came from
+    // (an empty base: a union, nothing removed), and saves the result as
+    // commit() saves a change: under the lock, from a read no write
+    // overlapped, atomically and synced. What comes in from theirs obeys
+    // the values a typed link obeys. *merge tells what changed; Saved
+    // without writing when nothing did. A missing file is Failed: there is
+    // nothing to merge into.
+    LinkCommit merge(const LinkEntries &base, const LinkEntries &theirs, const QString &theirsName,
+                     LinkMerge *merge);
 
     // Whether the file differs from what this store last loaded or saved.
     bool isChangedOnDisk() const;

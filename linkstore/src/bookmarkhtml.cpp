@@ -276,8 +276,13 @@ bool runParser(DecodedBookmarkText *text, const htmlSAXHandler &handler, void *u
     if (document)
         xmlFreeDoc(document);
     const xmlParserInputPtr input = parser->input;
-    if (text->isDrained() && input && input->cur && input->cur == input->end && !parser->disableSAX)
+    const bool readToItsEnd = text->isDrained() && input && input->cur && input->cur == input->end && !parser->disableSAX;
+    if (readToItsEnd && !text->endsInsideATag())
         return true;
+    if (readToItsEnd) {
+        *reason = QCoreApplication::translate("BookmarkFile", "it ends inside a tag, as a file cut short does");
+        return false;
+    }
     *reason = QCoreApplication::translate("BookmarkFile", "the HTML parser stopped at line %1")
                   .arg(input ? input->line : 0);
     if (parser->lastError.message)

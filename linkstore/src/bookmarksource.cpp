@@ -56,5 +56,12 @@ int DecodedBookmarkText::read(char *into, int size)
     const size_t count = std::min(size_t(size), m_text.size() - m_used);
     std::memcpy(into, m_text.data() + m_used, count);
     m_used += count;
+    // The last bracket tells: an export writes "<" in text as "&lt;".
+    for (size_t i = count; i > 0; --i) {
+        if (into[i - 1] == '<' || into[i - 1] == '>') {
+            m_insideTag = into[i - 1] == '<';
+            break;
+        }
+    }
     return int(count);
 }

@@ -65,6 +65,10 @@ public:
     int read(char *into, int size);
     // Whether every byte of the source was read and handed on.
     bool isDrained() const { return m_ended && m_used == m_text.size(); }
+    // Whether what was handed on so far ends inside a tag, as a file cut
+    // short in a link's address does: the parser would still take the
+    // address it has as a whole one.
+    bool endsInsideATag() const { return m_insideTag; }
 
 private:
     BookmarkSource *m_source;
@@ -73,4 +77,5 @@ private:
     std::string m_text;
     size_t m_used = 0;
     bool m_ended = false;
+    bool m_insideTag = false;
 };

@@ -55,14 +55,13 @@ std::vector<ConflictCopy> FindConflictCopies(const QString &linksFile)
     // name besides the file's own begins as the file's does, and the folder
     // is listed without a wildcard, which would be made into one too.
     std::vector<std::pair<const char *, QRegularExpression>> patterns;
-    const QStringList names = folder.entryList(QStringList(), QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = folder.entryList(QStringList(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &entryName : names) {
         if (entryName == name || !entryName.startsWith(stem))
             continue;
+        // Whatever it is: one that cannot be merged (a symbolic link, a
+        // FIFO) is listed, and says why when it is read.
         const QFileInfo entry(folder.filePath(entryName));
-        // A symbolic link is not a copy a sync tool made.
-        if (entry.isSymLink() || !entry.isFile())
-            continue;
         if (patterns.empty())
             patterns = namePatterns(stem, extension);
         for (const auto &[tool, pattern] : patterns) {

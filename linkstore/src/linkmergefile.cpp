@@ -1,12 +1,14 @@
 #include "linkmergefile.h"
 
-#include "atomiclinewriter.h"
-#include "linkfilelock.h"
+#include "incominglines.h"
+#include "linkstore.h"
 #include "safefileread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,14 +17,24 @@ QString native(const QString &fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
-// Reads a list to merge. A missing file is an empty list when `mayBeMissing`
-// (a base that is not there), else an error.
-bool readList(const QString &fileName, bool mayBeMissing, LinkEntries *entries, QString *error)
+// Which file to read a list from, and how far to trust it.
+enum class Source {
+    // A version git hands the merge driver; a missing base is an empty list.
+    MergeInput,
+    // A file a sync tool left beside the links file.
+    ConflictCopy,
+};
+
+// Reads a list to merge, as the store reads its own file: only what no
+// write overlapped. *stamp names the file read.
+bool readList(const QString &fileName, Source source, bool mayBeMissing, LinkEntries *entries, FileStamp *stamp,
+              QString *error)
 {
     QByteArray bytes;
-    FileStamp stamp;
     QString reason;
-    switch (ReadRegularFile(fileName, &bytes, &stamp, &reason)) {
+    const ReadOutcome outcome = source == Source::ConflictCopy ? ReadOwnSettledFile(fileName, &bytes, stamp, &reason)
+                                                               : ReadSettledFile(fileName, &bytes, stamp, &reason);
+    switch (outcome) {
     case ReadOutcome::Missing:
         if (mayBeMissing) {
             *entries = LinkEntries{};
@@ -41,95 +53,69 @@ bool readList(const QString &fileName, bool mayBeMissing, LinkEntries *entries, 
     return false;
 }
 
-qint64 savedSize(const LinkEntries &entries)
-{
-    qint64 size = entries.utf8Bom ? 3 : 0;
-    entries.lines.forEach([&](std::string_view line, size_t separator) {
-        size += qint64(line.size()) + 2 + (separator == std::string_view::npos ? 1 : 0);
-    });
-    return size;
-}
-
-} // namespace
-
-namespace {
-
-// The merge, with ours' lock held; then, for a conflict copy (`removeTheirs`),
-// the copy is removed once what it holds is in the saved and synced list.
-bool mergeLocked(const QString &baseFile, const QString &oursFile, const QString &theirsFile, bool removeTheirs,
-                 LinkMerge *merge, QString *error)
-{
-    LinkEntries base;
-    LinkEntries ours;
-    LinkEntries theirs;
-    if ((!baseFile.isEmpty() && !readList(baseFile, true, &base, error)) || !readList(oursFile, false, &ours, error)
-        || !readList(theirsFile, false, &theirs, error))
-        return false;
-    QString why;
-    if (!MergeLinkLists(base, ours, theirs, merge, &why)) {
-        *error = QCoreApplication::translate("LinkMerge", "Could not merge \"%1\" into \"%2\". %3")
-                     .arg(native(theirsFile), native(oursFile), why);
-        return false;
-    }
-    if (merge->changesOurs()) {
-        // Saved bigger than a links file may be, it could never be read again.
-        const qint64 size = savedSize(merge->entries);
-        if (size > MaxLinkFileSize) {
-            *error = QCoreApplication::translate("LinkMerge",
-                                                 "Could not merge \"%1\" into \"%2\": the merged list would be %3 MiB, "
-                                                 "more than the %4 MiB a links file may have.")
-                         .arg(native(theirsFile), native(oursFile))
-                         .arg(size / (1024 * 1024))
-                         .arg(MaxLinkFileSize / (1024 * 1024));
-            return false;
-        }
-        AtomicLineWriter writer(oursFile);
-        WriteLinkEntries(&writer, merge->entries);
-        if (!writer.commit(error, &merge->warning))
-            return false;
-    }
-    if (!removeTheirs)
-        return true;
-    QString kept;
-    merge->copyRemoved = RemoveMergedConflictCopy(theirsFile, merge->warning, &kept);
-    if (!merge->copyRemoved)
-        merge->warning = merge->warning.isEmpty() ? kept : merge->warning + QLatin1Char(' ') + kept;
-    return true;
-}
-
-bool mergeFiles(const QString &baseFile, const QString &oursFile, const QString &theirsFile, bool removeTheirs,
-                LinkMerge *merge, QString *error)
-{
-    *merge = LinkMerge{};
-    LinkFileLock lock(oursFile);
-    QString reason;
-    if (!lock.lock(&reason)) {
-        *error = SaveError(oursFile, reason);
-        return false;
-    }
-    RemoveAbandonedSaves(oursFile);
-    return mergeLocked(baseFile, oursFile, theirsFile, removeTheirs, merge, error);
-}
-
 } // namespace
 
 bool MergeLinkFiles(const QString &baseFile, const QString &oursFile, const QString &theirsFile, LinkMerge *merge,
                     QString *error)
 {
-    return mergeFiles(baseFile, oursFile, theirsFile, false, merge, error);
+    *merge = LinkMerge{};
+    LinkEntries base;
+    LinkEntries theirs;
+    FileStamp read;
+    if ((!baseFile.isEmpty() && !readList(baseFile, Source::MergeInput, true, &base, &read, error))
+        || !readList(theirsFile, Source::MergeInput, false, &theirs, &read, error))
+        return false;
+    LinkStore ours(oursFile);
+    const LinkCommit result = ours.merge(base, theirs, theirsFile, merge);
+    if (!result.saved()) {
+        *error = result.message;
+        return false;
+    }
+    return true;
 }
 
-bool MergeConflictCopy(const QString &linksFile, const QString &copyFile, LinkMerge *merge, QString *error)
+bool MergeConflictCopy(LinkStore *store, const QString &copyFile, LinkMerge *merge, QString *error)
 {
-    return mergeFiles(QString(), linksFile, copyFile, true, merge, error);
+    // The way the dialog merges one: the copy's links as inserts, committed
+    // as any change is, and the copy removed once they are safely saved.
+    *merge = LinkMerge{};
+    LinkEntries ours;
+    if (!store->load(&ours, error))
+        return false;
+    LinkChange change;
+    FileStamp read;
+    if (!ConflictCopyChange(ours, copyFile, &change, &read, error))
+        return false;
+    const LinkCommit result = store->commit(change, ours);
+    if (!result.saved()) {
+        *error = result.message;
+        return false;
+    }
+    merge->entries = result.entries;
+    merge->added = int(change.size());
+    merge->warning = result.warning;
+    QString kept;
+    merge->copyRemoved = RemoveMergedConflictCopy(copyFile, read, merge->warning, &kept);
+    if (!merge->copyRemoved)
+        merge->warning = merge->warning.isEmpty() ? kept : merge->warning + QLatin1Char(' ') + kept;
+    return true;
 }
 
-bool RemoveMergedConflictCopy(const QString &copyFile, const QString &saveWarning, QString *why)
+bool RemoveMergedConflictCopy(const QString &copyFile, const FileStamp &merged, const QString &saveWarning,
+                              QString *why)
 {
     // Until the folder is synced, the saved list may still be lost with the
     // power: the copy stays as the other place of its links.
     if (!saveWarning.isEmpty()) {
         *why = QCoreApplication::translate("LinkMerge", "\"%1\" is kept until its links are safely saved.")
+                   .arg(native(copyFile));
+        return false;
+    }
+    // What was merged, not what stands under its name now.
+    struct stat now {};
+    if (::lstat(QFile::encodeName(copyFile).constData(), &now) != 0 || now.st_dev != merged.device
+        || now.st_ino != merged.inode) {
+        *why = QCoreApplication::translate("LinkMerge", "\"%1\" was replaced while it was merged, and is kept.")
                    .arg(native(copyFile));
         return false;
     }
@@ -142,11 +128,12 @@ bool RemoveMergedConflictCopy(const QString &copyFile, const QString &saveWarnin
     return true;
 }
 
-bool ConflictCopyChange(const LinkEntries &ours, const QString &copyFile, LinkChange *change, QString *error)
+bool ConflictCopyChange(const LinkEntries &ours, const QString &copyFile, LinkChange *change, FileStamp *read,
+                        QString *error)
 {
     change->clear();
     LinkEntries theirs;
-    if (!readList(copyFile, false, &theirs, error))
+    if (!readList(copyFile, Source::ConflictCopy, false, &theirs, read, error))
         return false;
     LinkMerge merge;
     QString why;
@@ -154,6 +141,9 @@ bool ConflictCopyChange(const LinkEntries &ours, const QString &copyFile, LinkCh
         *error = QCoreApplication::translate("LinkMerge", "Could not merge \"%1\". %2").arg(native(copyFile), why);
         return false;
     }
+    *error = IncomingLineRefusal(ours, merge.entries, theirs, copyFile);
+    if (!error->isEmpty())
+        return false;
     // A union keeps every entry of ours in its order: what is not ours was
     // inserted, below the entry before it.
     const LinkEntries &merged = merge.entries;

@@ -1,6 +1,7 @@
 #include "linkstore.h"
 
 #include "atomiclinewriter.h"
+#include "incominglines.h"
 #include "linkedits.h"
 #include "linkfilelocation.h"
 #include "linkfilelock.h"
@@ -334,5 +335,55 @@ LinkCommit LinkStore::commit(const LinkChange &change, const LinkEntries &known)
         }
     }
     result.entries = std::move(entries);
+    return result;
+}
+
+LinkCommit LinkStore::merge(const LinkEntries &base, const LinkEntries &theirs, const QString &theirsName,
+                            LinkMerge *merge)
+{
+    *merge = LinkMerge{};
+    LinkCommit result;
+    LinkFileLock lock(m_fileName);
+    if (!lockForWriting(&lock, m_fileName, &result.message))
+        return result;
+    LinkEntries ours;
+    bool repair = false;
+    QString reason;
+    switch (read(&ours, &repair, &reason)) {
+    case Read::Missing:
+        reason = QCoreApplication::translate("LinkMerge", "there is no such file");
+        [[fallthrough]];
+    case Read::Failed:
+        result.message = LinkFileReadError(m_fileName, reason);
+        return result;
+    case Read::Read:
+        break;
+    }
+    QString why;
+    if (!MergeLinkLists(base, ours, theirs, merge, &why)) {
+        result.message = QCoreApplication::translate("LinkMerge", "Could not merge \"%1\" into \"%2\". %3")
+                             .arg(QDir::toNativeSeparators(theirsName), QDir::toNativeSeparators(m_fileName), why);
+        return result;
+    }
+    if (merge->added + merge->edited > 0 || !merge->editedOnBoth.empty()) {
+        result.message = IncomingLineRefusal(ours, merge->entries, theirs, theirsName);
+        if (!result.message.isEmpty())
+            return result;
+    }
+    result.outcome = LinkCommitOutcome::Saved;
+    if (!merge->changesOurs() && !repair) {
+        result.entries = std::move(ours);
+        return result;
+    }
+    AtomicLineWriter writer(m_fileName, MaxLinkFileSize);
+    WriteLinkEntries(&writer, merge->entries);
+    QString failure;
+    if (!save(&writer, merge->entries.encoding, &failure, &result.warning)) {
+        result.outcome = LinkCommitOutcome::Failed;
+        result.message = failure;
+        return result;
+    }
+    merge->warning = result.warning;
+    result.entries = merge->entries;
     return result;
 }

@@ -86,12 +86,23 @@ bool StatFile(const QString &fileName, struct stat *status)
     return ::stat(QFile::encodeName(fileName).constData(), status) == 0;
 }
 
-ReadOutcome OpenRegularFile(const QString &fileName, int *descriptor, struct stat *status, QString *reason)
+namespace {
+
+// Whose file a reader takes: the links file is the user's wherever its
+// symlink leads; a file that appeared beside it (a conflict copy) is taken
+// only as what it claims to be.
+enum class Trust { FollowLinks, OwnFileOnly };
+
+ReadOutcome openRegular(const QString &fileName, Trust trust, int *descriptor, struct stat *status, QString *reason)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    FileDescriptor file(
-        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (trust == Trust::OwnFileOnly ? O_NOFOLLOW : 0);
+    FileDescriptor file(::open(QFile::encodeName(fileName).constData(), flags));
     if (file.get() < 0) {
+        if (errno == ELOOP && trust == Trust::OwnFileOnly) {
+            *reason = QCoreApplication::translate("LinkStore", "it is a symbolic link, not a copy of the file");
+            return ReadOutcome::Failed;
+        }
         if (errno == ENOENT) {
             // A dangling symlink is no missing file: creating one would write
             // through it to wherever it points.
@@ -114,12 +125,28 @@ ReadOutcome OpenRegularFile(const QString &fileName, int *descriptor, struct sta
         *reason = notRegular(status->st_mode);
         return ReadOutcome::Failed;
     }
+    if (trust == Trust::OwnFileOnly && status->st_uid != ::geteuid()) {
+        *reason = QCoreApplication::translate("LinkStore", "it belongs to another user");
+        return ReadOutcome::Failed;
+    }
+    // A hard link to a file elsewhere would be merged, then removed here.
+    if (trust == Trust::OwnFileOnly && status->st_nlink != 1) {
+        *reason = QCoreApplication::translate("LinkStore", "it has other names (hard links), so it is no plain copy");
+        return ReadOutcome::Failed;
+    }
     if (status->st_size > MaxLinkFileSize) {
         *reason = tooBig(status->st_size);
         return ReadOutcome::Failed;
     }
     *descriptor = file.release();
     return ReadOutcome::Read;
+}
+
+} // namespace
+
+ReadOutcome OpenRegularFile(const QString &fileName, int *descriptor, struct stat *status, QString *reason)
+{
+    return openRegular(fileName, Trust::FollowLinks, descriptor, status, reason);
 }
 
 namespace {
@@ -206,7 +233,9 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
     return ReadOutcome::Read;
 }
 
-ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+namespace {
+
+ReadOutcome readSettled(const QString &fileName, Trust trust, QByteArray *bytes, FileStamp *stamp, QString *reason)
 {
     // An editor that saves in place truncates the file and writes it anew
     // while a reader may be halfway through it; its writes move the file's
@@ -217,7 +246,7 @@ ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStam
         const timespec began = StampClockNow();
         int fd = -1;
         struct stat before {};
-        const ReadOutcome opened = OpenRegularFile(fileName, &fd, &before, reason);
+        const ReadOutcome opened = openRegular(fileName, trust, &fd, &before, reason);
         if (opened != ReadOutcome::Read)
             return opened;
         const FileDescriptor file(fd);
@@ -244,4 +273,16 @@ ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStam
         }
         sleepNanoseconds(std::max<qint64>(pauseNs, 1'000'000));
     }
+}
+
+} // namespace
+
+ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+{
+    return readSettled(fileName, Trust::FollowLinks, bytes, stamp, reason);
+}
+
+ReadOutcome ReadOwnSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+{
+    return readSettled(fileName, Trust::OwnFileOnly, bytes, stamp, reason);
 }

@@ -26,6 +26,13 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
 ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason);
 inline constexpr int SettleLimitMs = 3000;
 
+// Reads as ReadSettledFile() does a file that may have been put beside the
+// links file by someone else (a sync tool's conflict copy): never through a
+// symbolic link, and only a regular file of this user's with no other name.
+// The stamp names the file read (device and inode), so that what is done
+// with it afterwards can make sure it is still that file.
+ReadOutcome ReadOwnSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason);
+
 // For tests that write the file while it is read: called with its name each
 // time ReadSettledFile() has opened the file and stamped it, before it reads
 // a byte. None unless set.

@@ -1,0 +1,34 @@
+# Run with -DROOT=<source folder>. Only the store's own saves open a links
+# file for writing or take its lock: a source elsewhere that names the lock
+# or the atomic writer is a second door to the file, beside LinkStore.
+cmake_minimum_required(VERSION 3.16)
+set(allowed
+    linkstore/src/linkstore.cpp            # every save of a links file
+    linkstore/src/linkfilelock.cpp linkstore/src/linkfilelock.h linkstore/src/linkfilelocksteps.h
+    linkstore/src/atomiclinewriter.cpp linkstore/src/atomiclinewriter.h
+    linkstore/src/linkfile.cpp linkstore/include/linkfile.h  # the lines a save writes, into its writer
+    linkstore/include/linkstore.h
+    linkstore/src/bookmarkexport.cpp      # an export, a file of the user's choosing, never the links file
+)
+if(NOT IS_DIRECTORY "${ROOT}/linkstore")
+  message(FATAL_ERROR "ROOT must name the source folder (cmake -DROOT=... -P writepath.cmake)")
+endif()
+set(sources "")
+foreach(folder linkstore links expert package platform host editor cli)
+  file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
+  list(APPEND sources ${found})
+endforeach()
+set(doors "")
+foreach(source ${sources})
+  if(source IN_LIST allowed)
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${source} hits REGEX "LinkFileLock|AtomicLineWriter|RemoveAbandonedSaves")
+  if(hits)
+    string(APPEND doors "\n  ${source}: ${hits}")
+  endif()
+endforeach()
+if(doors)
+  message(FATAL_ERROR "These write the links file or take its lock outside LinkStore:${doors}")
+endif()
+message(STATUS "One door: only LinkStore writes a links file (${ROOT})")
