@@ -154,6 +154,37 @@ FileSetup renamedOver(const QByteArray &bytes)
     };
 }
 
+// An editor that saves in place without the lock, armed to do so once, in
+// the moment a save has its new file written beside the links file and has
+// not yet renamed it: the save's stamp of what it wrote asks the clock then.
+struct InPlaceEditDuringSave
+{
+    static inline QString fileName;
+    static inline QByteArray contents;
+    static inline bool armed = false;
+    static inline bool done = false;
+
+    static timespec clock()
+    {
+        if (armed && saveInProgress()) {
+            armed = false;
+            QFile file(fileName);
+            done = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+        }
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now;
+    }
+
+    static bool saveInProgress()
+    {
+        const QFileInfo links(fileName);
+        return !links.dir()
+                    .entryList({links.fileName() + QStringLiteral(".tolvane-save-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty();
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(LinkEdit)
@@ -175,6 +206,8 @@ private Q_SLOTS:
     void sameSizeRewriteWithinOneTickIsSeen();
     void contentsCheckedPastTheTickAreNotReadAgain();
     void insertSurvivesAnotherProcessesDelete();
+    void handEditBetweenWriteAndRenameIsKept_data();
+    void handEditBetweenWriteAndRenameIsKept();
     void heldLockMakesTheSaveWaitThenFail();
     void replacedFilesAreLetGo();
     void encodingIsKept_data();
@@ -569,6 +602,53 @@ void TestLinkCommit::insertSurvivesAnotherProcessesDelete()
     QVERIFY(result.saved() && result.rebased);
     QCOMPARE(readAll(m_fileName), fileOf({m_a, "n|http://n/", "x|http://x/"}));
     QCOMPARE(result.place.selectRow, 0);
+}
+
+void TestLinkCommit::handEditBetweenWriteAndRenameIsKept_data()
+{
+    QTest::addColumn<bool>("merge");
+    QTest::newRow("a change") << false;
+    QTest::newRow("a merge") << true;
+}
+
+void TestLinkCommit::handEditBetweenWriteAndRenameIsKept()
+{
+    // The check before a save began cannot see a write made while the list
+    // is written and synced, which for a big list takes a while.
+    QFETCH(bool, merge);
+    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
+    LinkStore store(m_fileName);
+    LinkEntries entries;
+    QString error;
+    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    // Past the file's time tick, so that the save's first check asks no clock.
+    QTest::qWait(50);
+
+    InPlaceEditDuringSave::fileName = m_fileName;
+    InPlaceEditDuringSave::contents = fileOf({m_a, "x|http://x/", "hand|http://hand/"});
+    InPlaceEditDuringSave::armed = true;
+    InPlaceEditDuringSave::done = false;
+    SetStampClock(InPlaceEditDuringSave::clock);
+    const auto realClock = qScopeGuard([] {
+        SetStampClock(nullptr);
+        InPlaceEditDuringSave::armed = false;
+    });
+
+    LinkCommit result;
+    if (merge) {
+        LinkEntries theirs;
+        ParseLinks(fileOf({m_a, "x|http://x/", "n|http://n/"}), &theirs);
+        LinkMerge merged;
+        result = store.merge(LinkEntries{}, theirs, QStringLiteral("theirs"), &merged);
+    } else {
+        result = store.commit({insertEdit(2, line("x", "http://x/"), line("n", "http://n/"), true)}, entries);
+    }
+    QVERIFY2(result.saved(), qPrintable(result.message));
+    QVERIFY2(InPlaceEditDuringSave::done, "the editor never found a save between its write and its rename");
+    const QByteArray saved = readAll(m_fileName);
+    QVERIFY2(saved.contains("hand|http://hand/\r\n"), saved.constData());
+    QVERIFY2(saved.contains("n|http://n/\r\n"), saved.constData());
+    QVERIFY(!store.isChangedOnDisk());
 }
 
 void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()

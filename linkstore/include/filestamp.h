@@ -39,6 +39,9 @@ struct FileStamp
     // A read that starts then and finds the times unchanged when it ends saw
     // no write.
     static qint64 nanosecondsUntilSettled(const struct stat &status, const timespec &now);
+    // How long, from `now`, until the file that `status` shows has gone
+    // `quietNs` without a write.
+    static qint64 nanosecondsUntilQuiet(const struct stat &status, const timespec &now, qint64 quietNs);
 };
 
 // The clock a stamp is judged by: the system's real time, unless a test sets

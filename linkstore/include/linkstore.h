@@ -110,9 +110,11 @@ public:
     // is refused. When the file is unchanged on disk (or gone), `known` with
     // the change is saved; when another writer changed it, it is read again
     // and the change applied to its new contents, the entries its edits name
-    // found by their bytes. A file that lacked the anchor line on top (an
-    // empty one) gets it there with its first links. An empty change writes
-    // nothing.
+    // found by their bytes. The file is checked once more the moment before
+    // the new one is renamed over it: changed by a program that does not
+    // take the lock, it is read and the change applied again. A file that
+    // lacked the anchor line on top (an empty one) gets it there with its
+    // first links. An empty change writes nothing.
     LinkCommit commit(const LinkChange &change, const LinkEntries &known);
 
     // Merges `theirs`, another version of this list (named `theirsName` in
@@ -131,6 +133,12 @@ public:
 
 private:
     enum class Read { Read, Missing, Failed };
+    // One try at a save; ChangedMeanwhile: the file changed between its read
+    // and the rename, and nothing was saved.
+    enum class Attempt { Done, ChangedMeanwhile };
+    Attempt applyAndSave(const LinkChange &change, const LinkEntries &known, LinkCommit *result);
+    Attempt mergeAndSave(const LinkEntries &base, const LinkEntries &theirs, const QString &theirsName,
+                         LinkMerge *merge, LinkCommit *result);
     Read read(LinkEntries *entries, bool *repair, QString *reason);
     // What a missing file is created with.
     LinkEntries initialEntries() const;

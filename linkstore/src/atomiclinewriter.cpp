@@ -414,6 +414,10 @@ bool AtomicLineWriter::commitFile(QString *reason, QString *folderSyncFailure)
         if (::close(fd) != 0)
             fail(errnoText(errno));
     }
+    if (m_failure.isEmpty() && m_stillAsRead && !m_stillAsRead()) {
+        m_replacedFileChanged = true;
+        fail(QCoreApplication::translate("LinkStore", "another program changed it while it was saved"));
+    }
     const QByteArray target = QFile::encodeName(m_target);
     const int replaced = m_failure.isEmpty() && m_existed ? holdReplacedFile(target) : -1;
     if (m_failure.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 // Writes a file of CR LF-ended lines so that it is either fully replaced or
@@ -28,6 +29,14 @@ public:
     // Each line is the concatenation of the parts given before endLine().
     void add(std::string_view part);
     void endLine();
+
+    // Called by commit() once the new file is written and synced, the moment
+    // before it is renamed into place: false when the file it replaces is no
+    // longer the one its contents were made from (a program that does not
+    // take the lock wrote it meanwhile). commit() then fails and
+    // replacedFileChanged() is true.
+    void setReplaceOnlyIf(std::function<bool()> stillAsRead) { m_stillAsRead = std::move(stillAsRead); }
+    bool replacedFileChanged() const { return m_replacedFileChanged; }
 
     // On failure returns false with a message naming the file and the reason,
     // and the temporary file is gone. The file is in place once this returns
@@ -67,6 +76,8 @@ private:
     struct stat m_existing {};
     quint64 m_digest = 0;
     FileStamp m_stamp;
+    std::function<bool()> m_stillAsRead;
+    bool m_replacedFileChanged = false;
 };
 
 // The message for a failed save of `fileName`.

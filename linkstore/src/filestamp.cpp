@@ -81,11 +81,15 @@ bool FileStamp::matches(const struct stat &status) const
 
 qint64 FileStamp::nanosecondsUntilSettled(const struct stat &status, const timespec &now)
 {
-    const qint64 tick = tickOf(status);
-    const qint64 left = nanoseconds(status.st_mtim) + tick - nanoseconds(now);
+    return nanosecondsUntilQuiet(status, now, tickOf(status));
+}
+
+qint64 FileStamp::nanosecondsUntilQuiet(const struct stat &status, const timespec &now, qint64 quietNs)
+{
+    const qint64 left = nanoseconds(status.st_mtim) + quietNs - nanoseconds(now);
     // Times more than a tick ahead come from another clock (a network file
     // system's server): waiting on this one would not settle them.
-    if (left > 2 * tick)
+    if (left > quietNs + tickOf(status))
         return 0;
     return std::max<qint64>(left, 0);
 }

@@ -13,6 +13,16 @@
 
 namespace {
 
+// How often a save that found the file changed under it, by a program that
+// does not take the lock, reads it and applies its change again.
+constexpr int MaxSaveAttempts = 5;
+
+QString keptChanging()
+{
+    return QCoreApplication::translate("LinkStore",
+                                       "another program kept changing it while it was saved (it does not take the lock)");
+}
+
 LinkEntries defaultEntries()
 {
     LinkEntries defaults;
@@ -86,8 +96,11 @@ LinkStore::Read LinkStore::read(LinkEntries *entries, bool *repair, QString *rea
     // back whole.
     QByteArray bytes;
     FileStamp stamp;
-    switch (ReadSettledFile(m_fileName, &bytes, &stamp, reason)) {
+    // A list much shorter than the one last seen here may be an editor's
+    // save caught halfway.
+    switch (ReadSettledFile(m_fileName, &bytes, &stamp, reason, m_stamp.exists ? qint64(m_stamp.size) : 0)) {
     case ReadOutcome::Missing:
+        m_stamp = FileStamp{};
         return Read::Missing;
     case ReadOutcome::Failed:
         return Read::Failed;
@@ -127,6 +140,9 @@ bool LinkStore::create(QString *error)
 
 bool LinkStore::save(AtomicLineWriter *writer, LinkEncoding encoding, QString *error, QString *warning)
 {
+    // The check before the save began left a window as long as writing and
+    // syncing the list; this one leaves next to none.
+    writer->setReplaceOnlyIf([this] { return !isChangedOnDisk(); });
     if (!writer->commit(error, warning))
         return false;
     m_stamp = writer->stamp();
@@ -275,13 +291,24 @@ LinkCommit LinkStore::commit(const LinkChange &change, const LinkEntries &known)
     // must go on knowing the file as it was.
     const FileStamp knownStamp = m_stamp;
     const LinkEncoding knownEncoding = m_encoding;
-    const auto keepKnown = [&] {
+    for (int attempt = 1;; ++attempt) {
+        result = LinkCommit{};
+        if (applyAndSave(change, known, &result) != Attempt::ChangedMeanwhile)
+            break;
+        if (attempt == MaxSaveAttempts) {
+            result.message = SaveError(m_fileName, keptChanging());
+            break;
+        }
+    }
+    if (result.outcome == LinkCommitOutcome::Failed) {
         m_stamp = knownStamp;
         m_encoding = knownEncoding;
-        result.outcome = LinkCommitOutcome::Failed;
-        return result;
-    };
+    }
+    return result;
+}
 
+LinkStore::Attempt LinkStore::applyAndSave(const LinkChange &change, const LinkEntries &known, LinkCommit *result)
+{
     // Ours as we left it, or gone: the caller's list. Someone else wrote it:
     // its new contents.
     LinkEntries entries;
@@ -290,36 +317,37 @@ LinkCommit LinkStore::commit(const LinkChange &change, const LinkEntries &known)
         QString reason;
         const Read outcome = read(&entries, &repair, &reason);
         if (outcome == Read::Failed) {
-            result.message = SaveError(m_fileName, reason);
-            return keepKnown();
+            result->message = SaveError(m_fileName, reason);
+            return Attempt::Done;
         }
-        result.rebased = outcome == Read::Read;
+        result->rebased = outcome == Read::Read;
     }
-    if (!result.rebased)
+    if (!result->rebased)
         entries = known;
 
     const LinkEntries before = entries;
     const bool lackedAnchor = !hasAnchorOnTop(entries);
-    result.outcome = LinkCommitOutcome::Saved;
+    result->outcome = LinkCommitOutcome::Saved;
     for (const LinkEdit &edit : change) {
         QString reason;
-        const LinkEditOutcome outcome = ApplyLinkEdit(&entries, edit, &result.place, &reason);
+        const LinkEditOutcome outcome = ApplyLinkEdit(&entries, edit, &result->place, &reason);
         if (outcome == LinkEditOutcome::Refused) {
-            result.message = reason;
-            return keepKnown();
+            result->outcome = LinkCommitOutcome::Failed;
+            result->message = reason;
+            return Attempt::Done;
         }
         if (outcome != LinkEditOutcome::Applied) {
             // All or nothing: what was applied so far is dropped.
-            result.outcome = LinkCommitOutcome::NotApplied;
-            result.message = reason;
-            result.place = {};
+            result->outcome = LinkCommitOutcome::NotApplied;
+            result->message = reason;
+            result->place = {};
             entries = before;
             break;
         }
     }
-    const bool applied = result.saved();
+    const bool applied = result->saved();
     if (applied && lackedAnchor)
-        putAnchorOnTop(&entries, &result);
+        putAnchorOnTop(&entries, result);
     // A change is written as entries; a file read again that only needs its
     // anchor back gets just that.
     if (applied || repair) {
@@ -329,23 +357,40 @@ LinkCommit LinkStore::commit(const LinkChange &change, const LinkEntries &known)
         else
             WriteRepairedLines(&writer, entries);
         QString failure;
-        if (!save(&writer, entries.encoding, &failure, &result.warning)) {
-            result.message = failure;
-            return keepKnown();
+        if (!save(&writer, entries.encoding, &failure, &result->warning)) {
+            result->outcome = LinkCommitOutcome::Failed;
+            result->message = failure;
+            return writer.replacedFileChanged() ? Attempt::ChangedMeanwhile : Attempt::Done;
         }
     }
-    result.entries = std::move(entries);
-    return result;
+    result->entries = std::move(entries);
+    return Attempt::Done;
 }
 
 LinkCommit LinkStore::merge(const LinkEntries &base, const LinkEntries &theirs, const QString &theirsName,
                             LinkMerge *merge)
 {
-    *merge = LinkMerge{};
     LinkCommit result;
     LinkFileLock lock(m_fileName);
-    if (!lockForWriting(&lock, m_fileName, &result.message))
+    if (!lockForWriting(&lock, m_fileName, &result.message)) {
+        *merge = LinkMerge{};
         return result;
+    }
+    for (int attempt = 1;; ++attempt) {
+        result = LinkCommit{};
+        if (mergeAndSave(base, theirs, theirsName, merge, &result) != Attempt::ChangedMeanwhile)
+            return result;
+        if (attempt == MaxSaveAttempts) {
+            result.message = SaveError(m_fileName, keptChanging());
+            return result;
+        }
+    }
+}
+
+LinkStore::Attempt LinkStore::mergeAndSave(const LinkEntries &base, const LinkEntries &theirs,
+                                           const QString &theirsName, LinkMerge *merge, LinkCommit *result)
+{
+    *merge = LinkMerge{};
     LinkEntries ours;
     bool repair = false;
     QString reason;
@@ -354,36 +399,36 @@ LinkCommit LinkStore::merge(const LinkEntries &base, const LinkEntries &theirs, 
         reason = QCoreApplication::translate("LinkMerge", "there is no such file");
         [[fallthrough]];
     case Read::Failed:
-        result.message = LinkFileReadError(m_fileName, reason);
-        return result;
+        result->message = LinkFileReadError(m_fileName, reason);
+        return Attempt::Done;
     case Read::Read:
         break;
     }
     QString why;
     if (!MergeLinkLists(base, ours, theirs, merge, &why)) {
-        result.message = QCoreApplication::translate("LinkMerge", "Could not merge \"%1\" into \"%2\". %3")
-                             .arg(QDir::toNativeSeparators(theirsName), QDir::toNativeSeparators(m_fileName), why);
-        return result;
+        result->message = QCoreApplication::translate("LinkMerge", "Could not merge \"%1\" into \"%2\". %3")
+                              .arg(QDir::toNativeSeparators(theirsName), QDir::toNativeSeparators(m_fileName), why);
+        return Attempt::Done;
     }
     if (merge->added + merge->edited > 0 || !merge->editedOnBoth.empty()) {
-        result.message = IncomingLineRefusal(ours, merge->entries, theirs, theirsName);
-        if (!result.message.isEmpty())
-            return result;
+        result->message = IncomingLineRefusal(ours, merge->entries, theirs, theirsName);
+        if (!result->message.isEmpty())
+            return Attempt::Done;
     }
-    result.outcome = LinkCommitOutcome::Saved;
+    result->outcome = LinkCommitOutcome::Saved;
     if (!merge->changesOurs() && !repair) {
-        result.entries = std::move(ours);
-        return result;
+        result->entries = std::move(ours);
+        return Attempt::Done;
     }
     AtomicLineWriter writer(m_fileName, MaxLinkFileSize);
     WriteLinkEntries(&writer, merge->entries);
     QString failure;
-    if (!save(&writer, merge->entries.encoding, &failure, &result.warning)) {
-        result.outcome = LinkCommitOutcome::Failed;
-        result.message = failure;
-        return result;
+    if (!save(&writer, merge->entries.encoding, &failure, &result->warning)) {
+        result->outcome = LinkCommitOutcome::Failed;
+        result->message = failure;
+        return writer.replacedFileChanged() ? Attempt::ChangedMeanwhile : Attempt::Done;
     }
-    merge->warning = result.warning;
-    result.entries = merge->entries;
-    return result;
+    merge->warning = result->warning;
+    result->entries = merge->entries;
+    return Attempt::Done;
 }

@@ -235,7 +235,13 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
 
 namespace {
 
-ReadOutcome readSettled(const QString &fileName, Trust trust, QByteArray *bytes, FileStamp *stamp, QString *reason)
+bool looksCutShort(const QByteArray &data, qint64 sizeLastSeen)
+{
+    return data.isEmpty() || !data.endsWith('\n') || data.size() < sizeLastSeen / 2;
+}
+
+ReadOutcome readSettled(const QString &fileName, Trust trust, QByteArray *bytes, FileStamp *stamp, QString *reason,
+                        qint64 sizeLastSeen)
 {
     // An editor that saves in place truncates the file and writes it anew
     // while a reader may be halfway through it; its writes move the file's
@@ -258,13 +264,18 @@ ReadOutcome readSettled(const QString &fileName, Trust trust, QByteArray *bytes,
             struct stat after = before;
             if (!readToEnd(file.get(), &after, &data, reason))
                 return ReadOutcome::Failed;
-            if (FileStamp::of(before).matches(after)) {
+            const bool unchanged = FileStamp::of(before).matches(after);
+            if (unchanged && looksCutShort(data, sizeLastSeen))
+                pauseNs = FileStamp::nanosecondsUntilQuiet(after, StampClockNow(), CutShortQuietMs * 1'000'000ll);
+            else if (unchanged)
+                pauseNs = 0;
+            else // written while it was read: read again once the writes stop
+                pauseNs = std::max<qint64>(FileStamp::nanosecondsUntilSettled(after, StampClockNow()), 1);
+            if (pauseNs == 0) {
                 *stamp = stampOf(after, data);
                 *bytes = std::move(data);
                 return ReadOutcome::Read;
             }
-            // Written while it was read: read again once the writes stop.
-            pauseNs = FileStamp::nanosecondsUntilSettled(after, StampClockNow());
         }
         if (waited.elapsed() >= SettleLimitMs) {
             *reason = QCoreApplication::translate("LinkStore",
@@ -277,12 +288,13 @@ ReadOutcome readSettled(const QString &fileName, Trust trust, QByteArray *bytes,
 
 } // namespace
 
-ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
+ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason,
+                            qint64 sizeLastSeen)
 {
-    return readSettled(fileName, Trust::FollowLinks, bytes, stamp, reason);
+    return readSettled(fileName, Trust::FollowLinks, bytes, stamp, reason, sizeLastSeen);
 }
 
 ReadOutcome ReadOwnSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason)
 {
-    return readSettled(fileName, Trust::OwnFileOnly, bytes, stamp, reason);
+    return readSettled(fileName, Trust::OwnFileOnly, bytes, stamp, reason, 0);
 }

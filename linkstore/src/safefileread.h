@@ -21,10 +21,17 @@ ReadOutcome ReadRegularFile(const QString &fileName, QByteArray *bytes, FileStam
 
 // Reads as ReadRegularFile() does, but only what no write overlapped: the
 // file's stamp the same before and after the read, and the tick of its last
-// write over before the read began; else it waits and reads again. A file
-// still changing after SettleLimitMs is Failed.
-ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason);
+// write over before the read began; else it waits and reads again.
+// An editor that saves in place may stop between truncating the file and
+// writing it: what reads as such a moment (an empty file, one that ends
+// inside a line, or one under half of `sizeLastSeen`, the size this reader
+// last knew) and was written within CutShortQuietMs is read again once it
+// has been quiet that long. A file still changing after SettleLimitMs is
+// Failed.
+ReadOutcome ReadSettledFile(const QString &fileName, QByteArray *bytes, FileStamp *stamp, QString *reason,
+                            qint64 sizeLastSeen = 0);
 inline constexpr int SettleLimitMs = 3000;
+inline constexpr int CutShortQuietMs = 1500;
 
 // Reads as ReadSettledFile() does a file that may have been put beside the
 // links file by someone else (a sync tool's conflict copy): never through a
