@@ -4,13 +4,13 @@
 #include "linkeditor.h"
 #include "linklistmodel.h"
 #include "linkmergefile.h"
+#include "linkstatusbar.h"
 #include "plainmessage.h"
 
 #include <QLabel>
-#include <QStatusBar>
 #include <QStringList>
 
-LinkConflicts::LinkConflicts(QWidget *dialog, QStatusBar *status, LinkListModel *links, LinkEditor *editor)
+LinkConflicts::LinkConflicts(QWidget *dialog, LinkStatusBar *status, LinkListModel *links, LinkEditor *editor)
     : QObject(dialog)
     , m_dialog(dialog)
     , m_status(status)
@@ -27,7 +27,7 @@ void LinkConflicts::refresh()
             return;
         m_note = new QLabel(m_status);
         m_note->setObjectName(QStringLiteral("conflictCopiesLabel"));
-        m_status->addPermanentWidget(m_note);
+        m_status->addNote(m_note);
     }
     // Short, so that the selected link's URL keeps its room beside it.
     m_note->setText(m_waiting == 1 ? tr("1 conflict copy") : tr("%1 conflict copies").arg(m_waiting));

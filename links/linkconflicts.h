@@ -6,7 +6,7 @@
 class LinkEditor;
 class LinkListModel;
 class QLabel;
-class QStatusBar;
+class LinkStatusBar;
 class QWidget;
 
 // The conflict copies a sync tool left beside the links file, from the
@@ -19,7 +19,7 @@ class LinkConflicts : public QObject
     Q_OBJECT
 
 public:
-    LinkConflicts(QWidget *dialog, QStatusBar *status, LinkListModel *links, LinkEditor *editor);
+    LinkConflicts(QWidget *dialog, LinkStatusBar *status, LinkListModel *links, LinkEditor *editor);
 
     // Looks for copies again, and shows or hides the note.
     void refresh();
@@ -29,7 +29,7 @@ public:
 
 private:
     QWidget *m_dialog;
-    QStatusBar *m_status;
+    LinkStatusBar *m_status;
     QLabel *m_note = nullptr; // made when a copy is first found
     LinkListModel *m_links;
     LinkEditor *m_editor;

@@ -185,6 +185,9 @@ void TLinkForm::FormCreate()
 
 void TLinkForm::reloadChangedFile()
 {
+    // A sync tool that keeps one machine's list leaves the other's beside it,
+    // whether or not it changed ours; a copy merged elsewhere goes.
+    m_conflicts->refresh();
     // Our own saves leave the file as the list knows it: nothing to read.
     const LinkSelection::Entry selected = m_selection->remember();
     if (!m_links->reloadIfChanged())
@@ -192,8 +195,6 @@ void TLinkForm::reloadChangedFile()
     m_selection->restore(selected);
     m_filterBar->update();
     showReadOnlyState();
-    // A sync tool that keeps one machine's list leaves the other's beside it.
-    m_conflicts->refresh();
 }
 
 void TLinkForm::showReadOnlyState()

@@ -8,6 +8,12 @@ LinkStatusBar::LinkStatusBar(QWidget *parent)
 {
 }
 
+void LinkStatusBar::addNote(QWidget *note)
+{
+    note->setContentsMargins(0, 0, TextInset, 0);
+    addPermanentWidget(note);
+}
+
 QRect LinkStatusBar::messageRect() const
 {
     // Where QStatusBar puts its message: in from the edges, left of the
@@ -17,7 +23,7 @@ QRect LinkStatusBar::messageRect() const
         if (child->isVisible())
             right = qMin(right, child->x() - 2);
     }
-    return QRect(6, 0, right - 6, height());
+    return QRect(TextInset, 0, right - TextInset, height());
 }
 
 void LinkStatusBar::paintEvent(QPaintEvent *event)

@@ -12,9 +12,16 @@ class LinkStatusBar : public QStatusBar
 public:
     explicit LinkStatusBar(QWidget *parent = nullptr);
 
+    // Shows `note` at the right end for good, its text as far in from the
+    // window's edge as the message's is on the left.
+    void addNote(QWidget *note);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QRect messageRect() const;
+
+    // How far the message's text keeps in from the left edge.
+    static constexpr int TextInset = 6;
 };

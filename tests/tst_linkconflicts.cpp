@@ -61,6 +61,8 @@ private Q_SLOTS:
     void mergesEachToolsCopyAsOneUndoStep();
     void copyThatCannotBeMergedStaysWithTheReason();
     void copyLeftWhileTheDialogIsOpenIsNoted();
+    void copyComingAndGoingAloneIsFollowed();
+    void noteKeepsTheWindowsMargin();
 
 private:
     DialogFixture m_fixture;
@@ -142,6 +144,41 @@ void TestLinkConflicts::copyLeftWhileTheDialogIsOpenIsNoted()
     QTRY_COMPARE(conflictNote(form.get()), QStringLiteral("1 conflict copy"));
     QCOMPARE(shownDescriptions(form.get()).size(), 5);
     QVERIFY(menuEntries(form.get()).contains(MergeEntry));
+}
+
+void TestLinkConflicts::copyComingAndGoingAloneIsFollowed()
+{
+    // The list itself stays as it was: only the folder changes.
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    const QByteArray ours = readAll(LinkFileName);
+    QVERIFY(writeAll(besideLinks(SyncthingCopy), ours + "Theirs|https://theirs.example/\r\n"));
+    QTRY_COMPARE(conflictNote(form.get()), QStringLiteral("1 conflict copy"));
+    QVERIFY(writeAll(besideLinks(NextcloudCopy), ours + "Other|https://other.example/\r\n"));
+    QTRY_COMPARE(conflictNote(form.get()), QStringLiteral("2 conflict copies"));
+
+    // Merged from a terminal, or taken away by the sync tool.
+    QVERIFY(QFile::remove(besideLinks(SyncthingCopy)));
+    QVERIFY(QFile::remove(besideLinks(NextcloudCopy)));
+    QTRY_COMPARE(conflictNote(form.get()), QString());
+    QVERIFY(!menuEntries(form.get()).contains(MergeEntry));
+    QCOMPARE(readAll(LinkFileName), ours);
+}
+
+void TestLinkConflicts::noteKeepsTheWindowsMargin()
+{
+    // Its text must not run into the window's edge, as the status bar's
+    // message on the left keeps off the other one.
+    QVERIFY(writeAll(besideLinks(DropboxCopy), readAll(LinkFileName) + "Mine|https://mine.example/\r\n"));
+    auto form = DialogFixture::shownForm();
+    QVERIFY(form);
+    QTRY_COMPARE(conflictNote(form.get()), QStringLiteral("1 conflict copy"));
+    const auto *note = form->findChild<QLabel *>(QStringLiteral("conflictCopiesLabel"));
+    const QRect text = note->contentsRect();
+    const int textEnd = note->mapTo(form.get(), text.topLeft()).x() + note->fontMetrics().horizontalAdvance(note->text());
+    QVERIFY2(form->width() - textEnd >= 4,
+             qPrintable(QStringLiteral("the note's text ends at %1 of %2").arg(textEnd).arg(form->width())));
+    QVERIFY(note->mapTo(form.get(), QPoint(0, note->height())).y() <= form->height());
 }
 
 QTEST_MAIN(TestLinkConflicts)
