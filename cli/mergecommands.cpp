@@ -81,9 +81,12 @@ int RunMerge(CommandCall call)
         "OURS: git's merge driver for a links file (git passes %O %A %B). Links added on either side are kept, "
         "links removed on one side and untouched on the other are removed, and a link edited differently on both "
         "sides is kept in both versions. Without a base (--no-base, or BASE empty or missing) the merge is a "
-        "union: nothing is removed.\n\nIn a repository:\n"
+        "union: nothing is removed.\n\nIn a repository (.gitattributes committed once; the git config line in "
+        "every clone, since it is not pushed):\n"
         "  .gitattributes:  VdTolvane.dat merge=tolvane\n"
-        "  git config merge.tolvane.driver 'tolvane merge %O %A %B'"));
+        "  git config merge.tolvane.driver \"$(command -v tolvane) merge %O %A %B\"\n"
+        "A clone whose driver cannot be run stops with a conflict but leaves the file as ours, with no markers: "
+        "merge git's three versions (git show :1:VdTolvane.dat, :2:, :3:) with this command before git add."));
     const QCommandLineOption noBase(QStringLiteral("no-base"),
                                     QStringLiteral("Merge as a union, whatever BASE holds (BASE may be left out)."));
     parser.addOption(noBase);
