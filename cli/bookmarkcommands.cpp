@@ -68,9 +68,9 @@ int RunImport(CommandCall call)
 
     LinkStore store = call.store();
     LinkEntries entries;
+    if (!LoadList(&store, &entries, &status))
+        return status;
     QString error;
-    if (!store.loadForReading(&entries, &error))
-        return Fail(ExitFailed, error);
     // Planned as it is read: the bookmarks themselves are never all held.
     BookmarkImportPlanner planner(
         entries, parser.isSet(folders) ? BookmarkFolders::InDescription : BookmarkFolders::Dropped);
@@ -122,9 +122,9 @@ int RunExport(CommandCall call)
 
     LinkStore store = call.store();
     LinkEntries entries;
+    if (!LoadList(&store, &entries, &status))
+        return status;
     QString error;
-    if (!store.loadForReading(&entries, &error))
-        return Fail(ExitFailed, error);
     if (target == QLatin1String("-")) {
         const QByteArray html = BookmarkHtml(entries);
         WriteStandardOutput({html.constData(), size_t(html.size())});

@@ -79,16 +79,9 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
 bool rowsToCheck(const LinkEntries &entries, const QStringList &indexes, std::set<int> *rows, int *status)
 {
     for (const QString &index : indexes) {
-        const int row = ParseIndex(index);
-        if (row < 0) {
-            *status = Fail(ExitFailed, QStringLiteral("\"%1\" is not an index; \"tolvane list\" shows them.").arg(index));
+        const int row = EntryAt(entries, index, status);
+        if (row < 0)
             return false;
-        }
-        if (row >= entries.count()) {
-            *status = Fail(ExitNothing,
-                           QStringLiteral("There is no link %1: the list has %2.").arg(row).arg(entries.count()));
-            return false;
-        }
         rows->insert(row);
     }
     if (indexes.isEmpty()) {
@@ -161,9 +154,8 @@ int RunCheck(CommandCall call)
         return status;
     LinkStore store = call.store();
     LinkEntries entries;
-    QString error;
-    if (!store.loadForReading(&entries, &error))
-        return Fail(ExitFailed, error);
+    if (!LoadList(&store, &entries, &status))
+        return status;
     std::set<int> rows;
     if (!rowsToCheck(entries, options.indexes, &rows, &status))
         return status;

@@ -109,6 +109,30 @@ int ParseIndex(const QString &text)
     return ok ? index : -1;
 }
 
+int EntryAt(const LinkEntries &entries, const QString &text, int *status)
+{
+    const int row = ParseIndex(text);
+    if (row < 0) {
+        *status = Fail(ExitFailed, QStringLiteral("\"%1\" is not an index; \"tolvane list\" shows them.").arg(text));
+        return -1;
+    }
+    if (row >= entries.count()) {
+        *status = Fail(ExitNothing, QStringLiteral("There is no link %1: the list has %2.").arg(row).arg(entries.count()));
+        return -1;
+    }
+    return row;
+}
+
+bool LoadList(LinkStore *store, LinkEntries *entries, int *status)
+{
+    QString error;
+    if (!store->loadForReading(entries, &error)) {
+        *status = Fail(ExitFailed, error);
+        return false;
+    }
+    return true;
+}
+
 const std::vector<Command> &Commands()
 {
     static const std::vector<Command> commands = {

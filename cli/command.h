@@ -63,6 +63,13 @@ int CommitStatus(const LinkCommit &commit);
 
 // An entry's number as typed: a whole number, or -1.
 int ParseIndex(const QString &text);
+// The entry `text` names by its index, or -1 once *status says why: not an
+// index (2), or past the list's end (1).
+int EntryAt(const LinkEntries &entries, const QString &text, int *status);
+
+// Reads the list as it is, writing nothing (the first commit writes it);
+// false once *status says why it cannot be read.
+bool LoadList(LinkStore *store, LinkEntries *entries, int *status);
 
 // The commands, one file each or by kind.
 int RunList(CommandCall call);

@@ -8,32 +8,6 @@
 
 namespace {
 
-// Reads the list as it is, writing nothing: the first commit writes it.
-bool load(LinkStore *store, LinkEntries *entries, int *status)
-{
-    QString error;
-    if (!store->loadForReading(entries, &error)) {
-        *status = Fail(ExitFailed, error);
-        return false;
-    }
-    return true;
-}
-
-// An entry named by its index: a number of the list, or why not.
-int entryAt(const LinkEntries &entries, const QString &text, int *status)
-{
-    const int row = ParseIndex(text);
-    if (row < 0) {
-        *status = Fail(ExitFailed, QStringLiteral("\"%1\" is not an index; \"tolvane list\" shows them.").arg(text));
-        return -1;
-    }
-    if (row >= entries.count()) {
-        *status = Fail(ExitNothing, QStringLiteral("There is no link %1: the list has %2.").arg(row).arg(entries.count()));
-        return -1;
-    }
-    return row;
-}
-
 void printEntry(const LinkEntries &entries, int row)
 {
     LinkRecordWriter(LinkRecordWriter::Format::Text)
@@ -97,7 +71,7 @@ int RunAdd(CommandCall call)
 
     LinkStore store = call.store();
     LinkEntries entries;
-    if (!load(&store, &entries, &status))
+    if (!LoadList(&store, &entries, &status))
         return status;
     LinkLine line;
     QString refusal;
@@ -110,7 +84,7 @@ int RunAdd(CommandCall call)
 
     LinkEdit edit = LinkEdit::append(int(entries.count()), line);
     if (parser.isSet(after)) {
-        const int below = entryAt(entries, parser.value(after), &status);
+        const int below = EntryAt(entries, parser.value(after), &status);
         if (below < 0)
             return status;
         edit = LinkEdit::insertBelow(below, entries.line(below), line);
@@ -135,12 +109,12 @@ int RunRemove(CommandCall call)
 
     LinkStore store = call.store();
     LinkEntries entries;
-    if (!load(&store, &entries, &status))
+    if (!LoadList(&store, &entries, &status))
         return status;
     std::set<int> rows;
     for (const QString &name : names) {
         if (ParseIndex(name) >= 0) {
-            const int row = entryAt(entries, name, &status);
+            const int row = EntryAt(entries, name, &status);
             if (row < 0)
                 return status;
             rows.insert(row);
@@ -187,9 +161,9 @@ int RunEdit(CommandCall call)
 
     LinkStore store = call.store();
     LinkEntries entries;
-    if (!load(&store, &entries, &status))
+    if (!LoadList(&store, &entries, &status))
         return status;
-    const int row = entryAt(entries, parser.positionalArguments().first(), &status);
+    const int row = EntryAt(entries, parser.positionalArguments().first(), &status);
     if (row < 0)
         return status;
     if (row == 0)
@@ -228,12 +202,12 @@ int RunMove(CommandCall call)
 
     LinkStore store = call.store();
     LinkEntries entries;
-    if (!load(&store, &entries, &status))
+    if (!LoadList(&store, &entries, &status))
         return status;
-    const int row = entryAt(entries, places.at(0), &status);
+    const int row = EntryAt(entries, places.at(0), &status);
     if (row < 0)
         return status;
-    const int to = entryAt(entries, places.at(1), &status);
+    const int to = EntryAt(entries, places.at(1), &status);
     if (to < 0)
         return status;
     if (row == 0 || to == 0)

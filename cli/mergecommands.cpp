@@ -145,9 +145,8 @@ int RunConflicts(CommandCall call)
         return status;
     }
     LinkEntries links;
-    QString error;
-    if (!store.loadForReading(&links, &error))
-        return Fail(ExitFailed, error);
+    if (!LoadList(&store, &links, &status))
+        return status;
     for (const ConflictCopy &copy : copies)
         status = std::max(status, printWhatCopyAdds(links, copy));
     return status;

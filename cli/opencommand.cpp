@@ -24,15 +24,15 @@ int RunOpen(CommandCall call)
     if (words.isEmpty())
         return Fail(ExitFailed, QStringLiteral("open needs an index or words to find the link by."));
 
+    LinkStore store = call.store();
     LinkEntries entries;
-    QString error;
-    if (!call.store().loadForReading(&entries, &error))
-        return Fail(ExitFailed, error);
+    if (!LoadList(&store, &entries, &status))
+        return status;
     std::vector<int> found;
     if (words.size() == 1 && ParseIndex(words.first()) >= 0) {
-        const int row = ParseIndex(words.first());
-        if (row >= entries.count())
-            return Fail(ExitNothing, QStringLiteral("There is no link %1: the list has %2.").arg(row).arg(entries.count()));
+        const int row = EntryAt(entries, words.first(), &status);
+        if (row < 0)
+            return status;
         found.push_back(row);
     } else {
         std::vector<LinkMatcher> matchers(words.cbegin(), words.cend());
@@ -55,6 +55,7 @@ int RunOpen(CommandCall call)
         return Fail(ExitNothing,
                     QStringLiteral("%1 links match; nothing was opened. Name one by its index.").arg(found.size()));
     }
+    QString error;
     if (!OpenLink(entries.url(found.front()), &error, entries.encoding))
         return Fail(ExitNothing, error);
     return ExitDone;

@@ -1,5 +1,6 @@
 #include "openlink.h"
 
+#include "desktopopener.h"
 #include "linkvalues.h"
 
 #include <QProcess>
@@ -10,12 +11,6 @@ namespace {
 // browser it waits for is taken as started.
 constexpr int OpenerAnswerMs = 3000;
 
-QString openerSaid(QProcess *process)
-{
-    const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-    return said.section(QLatin1Char('\n'), -1).trimmed();
-}
-
 } // namespace
 
 bool OpenLink(std::string_view value, QString *error, LinkEncoding encoding)
@@ -23,19 +18,13 @@ bool OpenLink(std::string_view value, QString *error, LinkEncoding encoding)
     const QUrl url = UrlToOpen(value, error, encoding);
     if (url.isEmpty())
         return false;
-    const QString shown = url.toDisplayString();
 
     auto *process = new QProcess;
-    process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
+    SetUpDesktopOpener(process, url);
     process->start();
     if (!process->waitForStarted()) {
         delete process;
-        *error = QStringLiteral("\"%1\" could not be opened: the desktop's program for opening links, xdg-open, "
-                                "is not installed (package xdg-utils).")
-                     .arg(shown);
+        *error = OpenerMissingMessage(url);
         return false;
     }
     if (!process->waitForFinished(OpenerAnswerMs)) {
@@ -45,14 +34,9 @@ bool OpenLink(std::string_view value, QString *error, LinkEncoding encoding)
         return true;
     }
     const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    const QString said = openerSaid(process);
+    const QString said = QString::fromLocal8Bit(process->readAllStandardError());
     delete process;
-    if (opened)
-        return true;
-    *error = QStringLiteral("\"%1\" could not be opened: no program on this computer is set up to open such "
-                            "links, or the one that is failed.")
-                 .arg(shown);
-    if (!said.isEmpty())
-        *error += QStringLiteral("\nThe desktop said: ") + said;
-    return false;
+    if (!opened)
+        *error = LinkNotOpenedMessage(url, said);
+    return opened;
 }

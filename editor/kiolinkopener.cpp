@@ -1,5 +1,7 @@
 #include "kiolinkopener.h"
 
+#include "desktopopener.h"
+
 #include <KIO/OpenUrlJob>
 
 #include <QUrl>

@@ -1,5 +1,7 @@
 #include "droppedlink.h"
 
+#include "linkvalues.h"
+
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
@@ -32,15 +34,16 @@ bool DroppedLinkFrom(const QMimeData *mime, DroppedLink *link)
 {
     if (mime->hasFormat(MozUrl)) {
         const QStringList parts = fromUtf16(mime->data(MozUrl)).split(QLatin1Char('\n'));
-        if (!parts.value(0).trimmed().isEmpty()) {
-            *link = {parts.value(0).trimmed(), parts.value(1).trimmed()};
+        const QString url = TrimmedLinkValue(parts.value(0));
+        if (!url.isEmpty()) {
+            *link = {url, TrimmedLinkValue(parts.value(1))};
             return true;
         }
     }
     if (mime->hasFormat(UriList)) {
         const QString list = QString::fromUtf8(mime->data(UriList));
         for (const QString &line : list.split(QLatin1Char('\n'))) {
-            const QString entry = line.trimmed();
+            const QString entry = TrimmedLinkValue(line);
             if (entry.isEmpty() || entry.startsWith(QLatin1Char('#')))
                 continue;
             *link = {QUrl::fromEncoded(entry.toUtf8()).toString(), {}};
@@ -48,7 +51,7 @@ bool DroppedLinkFrom(const QMimeData *mime, DroppedLink *link)
         }
     }
     if (mime->hasText()) {
-        const QString text = mime->text().trimmed();
+        const QString text = TrimmedLinkValue(mime->text());
         if (looksLikeUrl(text)) {
             *link = {text, {}};
             return true;

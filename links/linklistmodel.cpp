@@ -1,5 +1,7 @@
 #include "linklistmodel.h"
 
+#include "linkvalues.h"
+
 #include <QFileInfo>
 #include <QTextDocument>
 
@@ -113,7 +115,7 @@ QVariant LinkListModel::data(const QModelIndex &index, int role) const
         return Qt::convertFromPlainText(text(description(row)) + QLatin1Char('\n') + text(url(row)));
     case Qt::AccessibleTextRole: {
         // A screen reader says both; a row without a description, its URL.
-        const QString said = text(description(row)).trimmed();
+        const QString said = TrimmedLinkValue(text(description(row)));
         const QString address = text(url(row));
         return said.isEmpty() ? address : said + QStringLiteral(", ") + address;
     }

@@ -35,6 +35,3 @@ using LinkOpenerMaker = std::function<LinkOpener *(QObject *parent)>;
 void SetLinkOpenerMaker(LinkOpenerMaker maker);
 LinkOpener *MakeLinkOpener(QObject *parent);
 
-// The words for a link the desktop found no program for, or whose program
-// failed, with the last line of what the desktop said, when it said anything.
-QString LinkNotOpenedMessage(const QUrl &url, const QString &desktopSaid);

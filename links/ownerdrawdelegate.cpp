@@ -1,6 +1,7 @@
 #include "ownerdrawdelegate.h"
 
 #include "linklistmodel.h"
+#include "linkvalues.h"
 
 #include <QPainter>
 
@@ -42,7 +43,7 @@ void OwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     // A row without a description would show nothing: its URL stands in,
     // dimmed, so the row is seen and can be told apart.
     QString shown = index.data().toString();
-    const bool standIn = shown.trimmed().isEmpty();
+    const bool standIn = TrimmedLinkValue(shown).isEmpty();
     if (standIn)
         shown = index.data(LinkListModel::UrlRole).toString();
     const QRect textRect = option.rect.adjusted(1, 1, 0, 0);

@@ -1,5 +1,7 @@
 #include "xdglinkopener.h"
 
+#include "desktopopener.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -36,12 +38,7 @@ void XdgLinkOpener::open(const QUrl &url)
 {
     m_url = url;
     m_process = new QProcess(this);
-    // Not a QStringLiteral: the process may outlive this library, and such a
-    // string's characters stay in the library's own memory.
-    m_process->setProgram(QString::fromLatin1("xdg-open"));
-    m_process->setArguments({url.toString(QUrl::FullyEncoded)});
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(QProcess::nullDevice());
+    SetUpDesktopOpener(m_process, url);
     m_process->setStandardErrorFile(m_said.open() ? m_said.fileName() : QProcess::nullDevice());
     connect(m_process, &QProcess::started, this, [this] {
         // xdg-open holds the file open; the name is no longer needed and
@@ -67,10 +64,7 @@ void XdgLinkOpener::failed(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
         return;
-    Q_EMIT finished(QCoreApplication::translate("LinkOpener",
-                                                "\"%1\" could not be opened: the desktop's program for opening "
-                                                "links, xdg-open, is not installed (package xdg-utils).")
-                        .arg(m_url.toDisplayString()));
+    Q_EMIT finished(OpenerMissingMessage(m_url));
 }
 
 QString XdgLinkOpener::lastWordsSaid()

@@ -1,12 +1,11 @@
 #include "atomiclinewriter.h"
 
+#include "ownfilesbeside.h"
 #include "safefileread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +26,6 @@ constexpr qsizetype BufferSize = 1 << 20;
 // name of our own, so that removing what a killed save left can never take
 // an editor's temporary file or a user's copy.
 constexpr char TemporaryInfix[] = ".tolvane-save-";
-constexpr int RandomLength = 6;
 
 QString errnoText(int code)
 {
@@ -125,15 +123,6 @@ QString syncFolder(const QString &folder)
     return failure;
 }
 
-QByteArray randomLetters()
-{
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray letters(RandomLength, Qt::Uninitialized);
-    for (char &letter : letters)
-        letter = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return letters;
-}
-
 } // namespace
 
 QString SaveError(const QString &fileName, const QString &reason)
@@ -162,25 +151,8 @@ QString FolderRefusal(const QString &folder, int error)
 
 void RemoveAbandonedSaves(const QString &fileName)
 {
-    const QFileInfo target(WrittenFileOf(fileName));
-    const QString prefix = target.fileName() + QLatin1String(TemporaryInfix);
-    const QRegularExpression pattern(QStringLiteral("^%1[A-Za-z0-9]{%2}$")
-                                         .arg(QRegularExpression::escape(prefix))
-                                         .arg(RandomLength));
-    const QDir folder = target.absoluteDir();
-    const uid_t user = ::geteuid();
-    const QStringList candidates = folder.entryList({prefix + QStringLiteral("*")},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : candidates) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat status {};
-        // Only regular files of this user: never a link, never another's.
-        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != user)
-            continue;
+    for (const QByteArray &path : OwnFilesBeside(WrittenFileOf(fileName), QLatin1String(TemporaryInfix)))
         ::unlink(path.constData());
-    }
 }
 
 AtomicLineWriter::AtomicLineWriter(const QString &fileName)
@@ -237,7 +209,7 @@ void AtomicLineWriter::createTemporaryFile()
     // existing one's mode is copied onto it before it replaces the file.
     const QByteArray stem = QFile::encodeName(m_target) + TemporaryInfix;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray path = stem + randomLetters();
+        const QByteArray path = stem + RandomNameLetters();
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             m_temporary = path;

@@ -24,7 +24,7 @@ bool isImportedScheme(const QString &url)
 QString cleanUrl(QString url)
 {
     url.remove(QLatin1Char('\t')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    return url.trimmed();
+    return TrimmedLinkValue(url);
 }
 
 } // namespace
@@ -32,7 +32,7 @@ QString cleanUrl(QString url)
 QString BookmarkDescription(const QString &title)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QString description = title.trimmed();
+    QString description = TrimmedLinkValue(title);
     description.replace(QLatin1Char('|'), QChar(0x00A6));
     description.replace(lineBreak, QString(QChar(0x00B6)));
     // A title is only shown: a tab reads as the blank a browser shows, and

@@ -4,14 +4,13 @@
 #include "filedescriptor.h"
 #include "linkfilelocksteps.h"
 #include "lockowner.h"
+#include "ownfilesbeside.h"
 #include "safefileread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
@@ -30,7 +29,6 @@ constexpr int LockPollMs = 100;
 // and takes the lock's name once it is whole: a name of our own, so that
 // what a killed writer left can be told from anyone else's files.
 constexpr char CandidateInfix[] = ".tolvane-lock-";
-constexpr int RandomLength = 6;
 // A lock file is a few short lines; anything longer names no process.
 constexpr qsizetype MaxLockSize = 4096;
 
@@ -45,15 +43,6 @@ void reached(LinkFileLockStep step)
 QString errnoText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-QByteArray randomLetters()
-{
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray letters(RandomLength, Qt::Uninitialized);
-    for (char &letter : letters)
-        letter = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return letters;
 }
 
 // Whether `path` names the regular file open as `fd`.
@@ -135,25 +124,9 @@ Found removeIfAbandoned(const QByteArray &path)
 // it still needs; one it made but does not hold yet, it makes again.
 void removeLeftovers(const QString &target)
 {
-    const QFileInfo info(target);
-    const QString candidate = info.fileName() + QLatin1String(CandidateInfix);
-    const QString removal = info.fileName() + QStringLiteral(".lock.rmlock");
-    const QRegularExpression pattern(QStringLiteral("^(%1[A-Za-z0-9]{%2}|%3(\\.rmlock)?)$")
-                                         .arg(QRegularExpression::escape(candidate))
-                                         .arg(RandomLength)
-                                         .arg(QRegularExpression::escape(removal)));
-    const QDir folder = info.absoluteDir();
-    const uid_t user = ::geteuid();
-    const QStringList names = folder.entryList({candidate + QLatin1Char('*'), removal + QLatin1Char('*')},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        // Only regular files of this user: never a link, never another's.
-        struct stat named {};
-        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != user)
-            continue;
+    const QString removal = QFileInfo(target).fileName() + QStringLiteral(".lock.rmlock");
+    const QStringList olderVersions{removal, removal + QStringLiteral(".rmlock")};
+    for (const QByteArray &path : OwnFilesBeside(target, QLatin1String(CandidateInfix), olderVersions)) {
         const FileDescriptor file(openToInspect(path));
         if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && namesFile(path, file.get()))
             ::unlink(path.constData());
@@ -178,7 +151,7 @@ public:
     int make(const QByteArray &stem, const QByteArray &owner)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray path = stem + randomLetters();
+            const QByteArray path = stem + RandomNameLetters();
             // 0666 less the umask, as QLockFile makes its file: other users
             // of a shared folder can see who holds the lock.
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

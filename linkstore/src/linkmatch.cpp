@@ -1,5 +1,7 @@
 #include "linkmatch.h"
 
+#include "utf8check.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -8,24 +10,6 @@ namespace {
 char asciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
-
-// Eight bytes at a time: a row of ASCII costs a few loads, not a byte loop.
-bool isAscii(std::string_view bytes)
-{
-    const char *p = bytes.data();
-    size_t left = bytes.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080u)
-            return false;
-    }
-    for (; left > 0; ++p, --left) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 // How common a character is in links, roughly: the search looks for the
@@ -47,7 +31,7 @@ LinkMatcher::LinkMatcher(const QString &text)
     : m_text(text)
 {
     const QByteArray bytes = EncodeLinkText(text);
-    if (text.isEmpty() || !isAscii({bytes.constData(), size_t(bytes.size())}))
+    if (text.isEmpty() || !IsAscii({bytes.constData(), size_t(bytes.size())}))
         return;
     m_ascii = bytes.toLower();
     for (qsizetype i = 1; i < m_ascii.size(); ++i) {
@@ -97,7 +81,7 @@ bool LinkMatcher::matches(std::string_view description, std::string_view url, Li
             return true;
         // Only other text can still match: a letter outside ASCII may fold
         // to an ASCII one.
-        if (isAscii(description) && isAscii(url))
+        if (IsAscii(description) && IsAscii(url))
             return false;
     }
     return DecodeLinkText(description, encoding).contains(m_text, Qt::CaseInsensitive)

@@ -15,29 +15,7 @@
 
 #include <unistd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-
-bool isAscii(const char *p, size_t size)
-{
-    size_t i = 0;
-#ifdef __SSE2__
-    __m128i any = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
-    if (_mm_movemask_epi8(any) != 0)
-        return false;
-#endif
-    for (; i < size; ++i) {
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // -1 with errno set on failure.
 ssize_t readAt(int fd, char *into, size_t size, off_t offset)
@@ -73,7 +51,7 @@ public:
                 return failed(reason);
             if (count == 0)
                 break;
-            if (!m_encodingKnown && !isAscii(m_buffer.get(), size_t(count)) && !findEncoding(reason))
+            if (!m_encodingKnown && !IsAscii({m_buffer.get(), size_t(count)}) && !findEncoding(reason))
                 return LinkScanOutcome::Failed;
             splitChunk(m_buffer.get(), m_buffer.get() + count);
             m_offset += count;

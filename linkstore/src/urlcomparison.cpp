@@ -1,19 +1,7 @@
 #include "urlcomparison.h"
 
 #include "linkvalues.h"
-
-namespace {
-
-bool isAscii(std::string_view bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "utf8check.h"
 
 QString ComparableUrl(std::string_view bytes, LinkEncoding encoding)
 {
@@ -41,5 +29,5 @@ bool UrlComparison::matches(std::string_view url) const
     // the text it shows.
     const std::string_view candidate = TrimmedBytes(url);
     return (m_encodable && candidate == std::string_view(m_bytes))
-           || (!isAscii(candidate) && ComparableUrl(candidate, m_encoding) == m_text);
+           || (!IsAscii(candidate) && ComparableUrl(candidate, m_encoding) == m_text);
 }
