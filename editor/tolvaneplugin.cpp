@@ -17,15 +17,13 @@ TolvanePlugin::TolvanePlugin(QObject *parent, const QVariantList &)
     , m_linkFileName(LinkStore::forUser(QCoreApplication::applicationDirPath()).fileName())
 {
     LinkDialogInitialization();
-    m_expert = new TVdTolvaneExpert(m_linkFileName);
     // Links open as the editor opens them, through KIO.
-    SetLinkOpenerMaker([](QObject *owner) { return new KioLinkOpener(owner); });
+    m_expert = new TVdTolvaneExpert(m_linkFileName, [](QObject *owner) { return new KioLinkOpener(owner); });
 }
 
 TolvanePlugin::~TolvanePlugin()
 {
     m_expert->Release();
-    SetLinkOpenerMaker({});
     LinkDialogFinalization();
 }
 

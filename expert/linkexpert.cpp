@@ -6,8 +6,9 @@
 
 #include <stdexcept>
 
-TVdTolvaneExpert::TVdTolvaneExpert(const QString &linkFileName)
+TVdTolvaneExpert::TVdTolvaneExpert(const QString &linkFileName, LinkOpenerMaker openerMaker)
     : m_linkFileName(linkFileName)
+    , m_openerMaker(std::move(openerMaker))
 {
 }
 
@@ -67,6 +68,6 @@ void TVdTolvaneExpert::Execute()
     // The host says nothing of its window: the one the command was chosen
     // in is the active one, and owns the dialog.
     QString error;
-    if (!RunLinkDialog(m_linkFileName, QApplication::activeWindow(), &error))
+    if (!RunLinkDialog(m_linkFileName, QApplication::activeWindow(), &error, m_openerMaker))
         throw std::runtime_error(error.toStdString());
 }

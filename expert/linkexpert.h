@@ -1,14 +1,16 @@
 #pragma once
 
 #include "expertintf.h"
+#include "linkopener.h"
 
 #include <QString>
 
-// The menu command "&Tolvane": runs the links dialog over `linkFileName`.
+// The menu command "&Tolvane": runs the links dialog over `linkFileName`,
+// its links opened by openers `openerMaker` makes (none: the desktop's).
 class TVdTolvaneExpert : public TIExpert
 {
 public:
-    explicit TVdTolvaneExpert(const QString &linkFileName);
+    explicit TVdTolvaneExpert(const QString &linkFileName, LinkOpenerMaker openerMaker = {});
 
     QByteArray GetName() override;
     QByteArray GetAuthor() override;
@@ -23,4 +25,5 @@ public:
 
 private:
     QString m_linkFileName;
+    LinkOpenerMaker m_openerMaker;
 };

@@ -15,11 +15,11 @@ void DisplayLinkDialog(const QString &linkFileName, QWidget *parent)
         ShowPlainMessage(parent, QMessageBox::Critical, QStringLiteral("Tolvane"), error);
 }
 
-bool RunLinkDialog(const QString &linkFileName, QWidget *parent, QString *error)
+bool RunLinkDialog(const QString &linkFileName, QWidget *parent, QString *error, const LinkOpenerMaker &openerMaker)
 {
     // A missing file is made when the dialog loads it, not when the package
     // loads: listing the packages writes nothing.
-    TLinkForm form(linkFileName, parent);
+    TLinkForm form(linkFileName, parent, openerMaker);
     if (!form.isLoaded()) {
         *error = form.loadError();
         return false;

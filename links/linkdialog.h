@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkopener.h"
+
 #include <QString>
 
 class QWidget;
@@ -13,7 +15,9 @@ void DisplayLinkDialog(const QString &linkFileName, QWidget *parent);
 // The same, but when the links file cannot be created or read it shows
 // nothing and returns false with the reason: the caller decides how to tell
 // (a command line exits with it, an editor shows it over its window).
-bool RunLinkDialog(const QString &linkFileName, QWidget *parent, QString *error);
+// Jump opens links with openers `openerMaker` makes (none: the desktop's).
+bool RunLinkDialog(const QString &linkFileName, QWidget *parent, QString *error,
+                   const LinkOpenerMaker &openerMaker = {});
 
 // Set up and tear down this unit: the program's links file, LinkFileName
 // (see LinkStore::forProgram()), the form's resources and the translation of

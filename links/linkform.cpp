@@ -51,13 +51,14 @@ QPixmap portrait()
 
 } // namespace
 
-TLinkForm::TLinkForm(const QString &linkFileName, QWidget *parent)
+TLinkForm::TLinkForm(const QString &linkFileName, QWidget *parent, LinkOpenerMaker openerMaker)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::LinkForm>())
     , m_links(new LinkListModel(LinkStore(linkFileName, QCoreApplication::applicationDirPath()), this))
     , m_filter(new LinkFilterModel(m_links, this))
     , m_actions(new LinkActions(this))
+    , m_openerMaker(std::move(openerMaker))
     , m_openerDeadline(new QTimer(this))
 {
     ui->setupUi(this);
@@ -316,7 +317,7 @@ void TLinkForm::openNext()
     // The dialog keeps answering while the opener decides.
     setCursor(Qt::BusyCursor);
     m_opening = m_toOpen.takeFirst();
-    LinkOpener *opener = MakeLinkOpener(this);
+    LinkOpener *opener = MakeLinkOpener(m_openerMaker, this);
     m_opener = opener;
     // Queued: the answer may show a message, whose event loop must not run
     // while the opener (or its process) is still inside its own signal.

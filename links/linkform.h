@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkopener.h"
 #include "linktext.h"
 
 #include <QDialog>
@@ -20,7 +21,6 @@ class LinkFilterBar;
 class LinkFilterModel;
 class LinkListModel;
 class LinkFileWatcher;
-class LinkOpener;
 class QTimer;
 class LinkSelection;
 class QKeyEvent;
@@ -39,8 +39,9 @@ class TLinkForm : public QDialog
 
 public:
     // Over the links file `linkFileName`, as LinkStore opens it for the
-    // program it runs in.
-    explicit TLinkForm(const QString &linkFileName, QWidget *parent = nullptr);
+    // program it runs in; Jump opens links with openers `openerMaker` makes
+    // (none: the desktop's).
+    explicit TLinkForm(const QString &linkFileName, QWidget *parent = nullptr, LinkOpenerMaker openerMaker = {});
     ~TLinkForm() override;
 
     // False when the links file could not be read or created. The form must
@@ -109,6 +110,7 @@ private:
     QString m_loadError;
     // Links open one after another, in the order asked for: the opener
     // deciding now, and those waiting their turn.
+    LinkOpenerMaker m_openerMaker;
     LinkOpener *m_opener = nullptr;
     // The dialog's own child, not QTimer::singleShot's: that one belongs to
     // Qt's event dispatcher and keeps this library's code until it fires,

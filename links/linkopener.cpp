@@ -7,24 +7,7 @@
 
 #include <utility>
 
-namespace {
-
-LinkOpenerMaker &chosenMaker()
+LinkOpener *MakeLinkOpener(const LinkOpenerMaker &maker, QObject *parent)
 {
-    static LinkOpenerMaker maker;
-    return maker;
-}
-
-} // namespace
-
-void SetLinkOpenerMaker(LinkOpenerMaker maker)
-{
-    chosenMaker() = std::move(maker);
-}
-
-LinkOpener *MakeLinkOpener(QObject *parent)
-{
-    if (chosenMaker())
-        return chosenMaker()(parent);
-    return new XdgLinkOpener(parent);
+    return maker ? maker(parent) : new XdgLinkOpener(parent);
 }

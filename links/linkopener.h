@@ -28,10 +28,9 @@ Q_SIGNALS:
     void finished(const QString &error);
 };
 
+// How a dialog makes an opener for each link: its own, so that a plugin's
+// openers go with the dialogs it runs. An empty maker makes the desktop's,
+// xdg-open.
 using LinkOpenerMaker = std::function<LinkOpener *(QObject *parent)>;
-
-// Every dialog opened from now on opens its links with openers `maker`
-// makes; an empty maker brings back xdg-open.
-void SetLinkOpenerMaker(LinkOpenerMaker maker);
-LinkOpener *MakeLinkOpener(QObject *parent);
+LinkOpener *MakeLinkOpener(const LinkOpenerMaker &maker, QObject *parent);
 
