@@ -4,6 +4,7 @@
 // to the same list; and the files merged as git's merge driver does.
 #include "atomiclinewriter.h"
 #include "linkfile.h"
+#include "linkfilewrite.h"
 #include "linkfiles.h"
 #include "linkmerge.h"
 #include "linkmergefile.h"

@@ -18,6 +18,10 @@ struct DefaultLink
     std::string_view url;
 };
 
+// The largest links file read or written: ten times a million links. A
+// bigger file is refused before a byte is read, and no save makes one.
+inline constexpr qint64 MaxLinkFileSize = qint64(256) * 1024 * 1024;
+
 // Begins a file that is UTF-8 for sure; kept by every save.
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -77,11 +81,3 @@ public:
 // with its lines as read below the anchor.
 bool ParseLinks(QByteArray bytes, LinkEntries *entries);
 
-class AtomicLineWriter;
-
-// Writes every entry as "description|URL", the byte-order mark first if any:
-// a line read without "|" gains one in front.
-void WriteLinkEntries(AtomicLineWriter *writer, const LinkEntries &entries);
-// Writes the lines as they were read, the anchor line the file lacked on
-// top: a repair changes nothing else.
-void WriteRepairedLines(AtomicLineWriter *writer, const LinkEntries &entries);

@@ -1,6 +1,7 @@
 #include "linkfile.h"
 
 #include "atomiclinewriter.h"
+#include "linkfilewrite.h"
 
 #include <future>
 #include <string>

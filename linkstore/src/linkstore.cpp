@@ -1,6 +1,7 @@
 #include "linkstore.h"
 
 #include "atomiclinewriter.h"
+#include "linkfilewrite.h"
 #include "incominglines.h"
 #include "linkedits.h"
 #include "linkfilelocation.h"

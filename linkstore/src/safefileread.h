@@ -1,14 +1,14 @@
 #pragma once
 
 #include "filestamp.h"
+#include "linkfile.h"
 
 #include <QByteArray>
 #include <QString>
 
-// The largest links file read: ten times a million links. Anything bigger is
-// refused before a byte is read, as is anything that is not a regular file
-// (a FIFO would block, a device would never end).
-inline constexpr qint64 MaxLinkFileSize = qint64(256) * 1024 * 1024;
+// Files larger than MaxLinkFileSize (linkfile.h) are refused before a byte
+// is read, as is anything that is not a regular file (a FIFO would block, a
+// device would never end).
 
 enum class ReadOutcome { Read, Missing, Failed };
 
