@@ -1,9 +1,11 @@
 // One list on several machines, from the terminal: git merging two branches
-// of a links file through `tolvane merge`, the union without a base, each
+// of a links file through `tolvane merge` (the same merge whichever branch
+// is ours, edits found as edits), the union without a base, each
 // sync tool's conflict copies found and merged in, a copy that cannot be
 // merged kept, and a merge killed at any moment losing nothing.
 #include "filesetups.h"
 #include "linkfiles.h"
+#include "mergecases.h"
 #include "tolvanecli.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -67,6 +70,25 @@ const QString SyncthingCopy = QStringLiteral("VdTolvane.sync-conflict-20261213-0
 const QString NextcloudCopy = QStringLiteral("VdTolvane (conflicted copy 2026-12-13 065400).dat");
 const QString DropboxCopy = QStringLiteral("VdTolvane (Ann's conflicted copy 2026-12-13).dat");
 
+// What a merge's first line says it changed, as "added=1 edited=2 both=1"
+// ("both" counting links edited differently on both sides).
+QString changesPrinted(const QByteArray &out)
+{
+    const QString summary = QString::fromUtf8(out.left(out.indexOf('\n')));
+    QStringList changes;
+    for (const char *kind : {"added", "removed", "edited", "moved"}) {
+        const QRegularExpressionMatch count =
+            QRegularExpression(QStringLiteral("(\\d+) %1[,.]").arg(QLatin1String(kind))).match(summary);
+        if (count.hasMatch())
+            changes << QStringLiteral("%1=%2").arg(QLatin1String(kind), count.captured(1));
+    }
+    const QRegularExpressionMatch both =
+        QRegularExpression(QStringLiteral("(\\d+) links? (?:was|were) edited differently")).match(summary);
+    if (both.hasMatch())
+        changes << QStringLiteral("both=%1").arg(both.captured(1));
+    return changes.join(QLatin1Char(' '));
+}
+
 // A command's words, split at blanks.
 QStringList arguments(const char *words)
 {
@@ -89,6 +111,8 @@ private Q_SLOTS:
     void copyThatIsNoListOfLinksStays();
     void mergeAgainstBaseOrAsUnion_data();
     void mergeAgainstBaseOrAsUnion();
+    void mergesTheSameWhicheverSideIsOurs_data();
+    void mergesTheSameWhicheverSideIsOurs();
     void mergeRefusesBadCalls_data();
     void mergeRefusesBadCalls();
     void gitMergesBranchesThroughTheDriver_data();
@@ -295,6 +319,52 @@ void TestCliMerge::mergeAgainstBaseOrAsUnion()
     for (const QByteArray word : {"Stays", "Mine", "Yours"})
         QCOMPARE(merged.value(line(word)), 1);
     QCOMPARE(readAll(m_cli.path(QStringLiteral("theirs.dat"))), list({"Gone", "Stays", "Yours"}));
+}
+
+void TestCliMerge::mergesTheSameWhicheverSideIsOurs_data()
+{
+    addTwoWayMergeRows();
+}
+
+void TestCliMerge::mergesTheSameWhicheverSideIsOurs()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, ours);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, merged);
+    QFETCH(QString, changes);
+    QFETCH(QByteArrayList, editedOnBoth);
+    const QString basePath = m_cli.path(QStringLiteral("base.dat"));
+    const QString oursPath = m_cli.path(QStringLiteral("ours.dat"));
+    const QString theirsPath = m_cli.path(QStringLiteral("theirs.dat"));
+    QVERIFY(writeAll(basePath, base) && writeAll(oursPath, ours) && writeAll(theirsPath, theirs));
+    // As git calls its merge driver.
+    const QStringList call{QStringLiteral("merge"), basePath, oursPath, theirsPath};
+
+    CliRun run = m_cli.run(call);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err);
+    QCOMPARE(readAll(oursPath), merged);
+    QCOMPARE(readAll(theirsPath), theirs);
+    QCOMPARE(changesPrinted(run.out), changes);
+    // Each version of a link edited on both sides, one record each, ours' first.
+    QByteArrayList records;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.startsWith("both\t"))
+            records << line;
+    }
+    QByteArrayList expected;
+    for (const QByteArray &version : editedOnBoth) {
+        const qsizetype bar = version.indexOf('|');
+        expected << "both\t" + version.left(bar) + '\t' + version.mid(bar + 1);
+    }
+    QCOMPARE(records, expected);
+
+    // Merged once more, as when git replays it: nothing left to merge.
+    run = m_cli.run(call);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith("Nothing to merge"), run.out);
+    QCOMPARE(readAll(oursPath), merged);
 }
 
 void TestCliMerge::mergeRefusesBadCalls_data()

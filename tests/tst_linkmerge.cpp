@@ -1,7 +1,8 @@
 // Merging two link lists against the one they came from: every kind of
-// change on one side and on both, the anchor, mixed encodings, the union
-// without a base; random edits that must never lose a link and merge again
-// to the same list; and the files merged as git's merge driver does.
+// change on one side and on both, the same merge whichever side is ours,
+// the anchor, mixed encodings, the union without a base; random edits that
+// must never lose a link and merge again to the same list; and the files
+// merged as git's merge driver does.
 #include "atomiclinewriter.h"
 #include "linkfile.h"
 #include "linkfilewrite.h"
@@ -9,6 +10,7 @@
 #include "linkmerge.h"
 #include "linkmergefile.h"
 #include "linkstore.h"
+#include "mergecases.h"
 #include "safefileread.h"
 
 #include <QDir>
@@ -96,11 +98,21 @@ int countIn(const std::map<QByteArray, int> &counts, const QByteArray &line)
     return found == counts.end() ? 0 : found->second;
 }
 
+QByteArray lineText(const LinkLine &line)
+{
+    return QByteArray::fromStdString(line.description) + '|' + QByteArray::fromStdString(line.url);
+}
+
+// How a random edit changes a line: whole, or its description or its URL
+// only, so that the merge finds it as the same link edited.
+enum class RandomEdits { Whole, OnePart };
+
 // One side's random edits of a list (anchor on row 0 untouched): new
 // entries (some from a pool both sides draw from), copies of entries when
-// `copies`, removals, edits and moves (*moved says whether it made any).
+// `copies`, removals, edits and moves (*moved says whether it made any; a
+// copy counts, as its original may go after it).
 ByteList editedAtRandom(ByteList lines, QRandomGenerator *random, const QByteArray &side, int round, bool copies,
-                        bool *moved = nullptr)
+                        bool *moved = nullptr, RandomEdits editing = RandomEdits::Whole)
 {
     const int edits = random->bounded(7);
     for (int e = 0; e < edits; ++e) {
@@ -120,8 +132,11 @@ ByteList editedAtRandom(ByteList lines, QRandomGenerator *random, const QByteArr
             break;
         }
         case 2:
-            if (copies && lines.size() > 1)
+            if (copies && lines.size() > 1) {
                 lines.insert(place(), lines.at(existing()));
+                if (moved)
+                    *moved = true;
+            }
             break;
         case 3:
         case 4:
@@ -129,8 +144,16 @@ ByteList editedAtRandom(ByteList lines, QRandomGenerator *random, const QByteArr
                 lines.removeAt(existing());
             break;
         case 5:
-            if (lines.size() > 1)
-                lines[existing()] = fresh + "-edited";
+            if (lines.size() > 1) {
+                QByteArray &line = lines[existing()];
+                const qsizetype bar = line.indexOf('|');
+                if (editing == RandomEdits::Whole || bar < 0)
+                    line = fresh + "-edited";
+                else if (random->bounded(2) == 0)
+                    line = "edited " + side + QByteArray::number(e) + line.mid(bar);
+                else
+                    line = line.left(bar) + "|http://edited/" + side + QByteArray::number(e);
+            }
             break;
         case 6:
             if (lines.size() > 2) {
@@ -147,6 +170,8 @@ ByteList editedAtRandom(ByteList lines, QRandomGenerator *random, const QByteArr
 
 } // namespace
 
+Q_DECLARE_METATYPE(RandomEdits)
+
 class TestLinkMerge : public QObject
 {
     Q_OBJECT
@@ -155,6 +180,8 @@ private Q_SLOTS:
     void init();
     void mergesEntries_data();
     void mergesEntries();
+    void mergesTheSameWhicheverSideIsOurs_data();
+    void mergesTheSameWhicheverSideIsOurs();
     void valueTheListCannotHoldFailsTheMerge_data();
     void valueTheListCannotHoldFailsTheMerge();
     void randomEditsLoseNothingAndMergeAgainToTheSame_data();
@@ -226,7 +253,8 @@ void TestLinkMerge::mergesEntries_data()
     QTest::newRow("edited on theirs") << abc << abc << list("a b2 c") << list("a b2 c") << "edited=1";
     QTest::newRow("edited on both the same way") << abc << list("a b2 c") << list("a b2 c") << list("a b2 c") << "";
     QTest::newRow("edited differently on both: both kept, ours first")
-        << abc << list("a b2 c") << list("a b3 c") << list("a b2 b3 c") << "both=1";
+        << abc << list("a b2|http://b/ c") << list("a b3|http://b/ c") << list("a b2|http://b/ b3|http://b/ c")
+        << "both=1";
     QTest::newRow("edited on ours, removed on theirs: the edit stays")
         << abc << list("a b2 c") << list("a c") << list("a b2 c") << "";
     QTest::newRow("removed on ours, edited on theirs: the edit comes back")
@@ -238,7 +266,9 @@ void TestLinkMerge::mergesEntries_data()
         << abcd << list("b a c d") << list("a b c d2") << list("b a c d2") << "edited=1";
     QTest::newRow("moved differently on both: where ours has it")
         << list("a b c d e f") << list("a c d e b f") << list("a c d e f b") << list("a c d e b f") << "";
-    QTest::newRow("moved on ours, edited on theirs: the edit, not the old entry")
+    QTest::newRow("moved on ours, edited on theirs: moved and edited")
+        << abcd << list("a c d b") << list("a b2|http://b/ c d") << list("a c d b2|http://b/") << "edited=1";
+    QTest::newRow("moved on ours, replaced on theirs: the new link, not the old one")
         << abcd << list("a c d b") << list("a b2 c d") << list("a b2 c d") << "added=1 removed=1";
     QTest::newRow("a duplicate: one copy removed on theirs")
         << list("a b a c") << list("a b a c d") << list("a b c") << list("a b c d") << "removed=1";
@@ -310,6 +340,40 @@ void TestLinkMerge::mergesEntries()
     QCOMPARE(changesOf(again), QString());
 }
 
+void TestLinkMerge::mergesTheSameWhicheverSideIsOurs_data()
+{
+    addTwoWayMergeRows();
+}
+
+void TestLinkMerge::mergesTheSameWhicheverSideIsOurs()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, ours);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, merged);
+    QFETCH(QString, changes);
+    QFETCH(QByteArrayList, editedOnBoth);
+
+    LinkMerge merge;
+    QString error;
+    QVERIFY2(MergeLinkLists(parsed(base), parsed(ours), parsed(theirs), &merge, &error), qPrintable(error));
+    QCOMPARE(saved(merge.entries), merged);
+    QCOMPARE(changesOf(merge), changes);
+    QByteArrayList versions;
+    for (const auto &[oursVersion, theirsVersion] : merge.editedOnBoth)
+        versions << lineText(oursVersion) << lineText(theirsVersion);
+    QCOMPARE(versions, editedOnBoth);
+    // Each link's two versions side by side.
+    const ByteList lines = linesOf(merge.entries);
+    for (qsizetype k = 0; k + 1 < versions.size(); k += 2)
+        QCOMPARE(lines.indexOf(versions.at(k + 1)), lines.indexOf(versions.at(k)) + 1);
+
+    LinkMerge again;
+    QVERIFY2(MergeLinkLists(parsed(base), merge.entries, parsed(theirs), &again, &error), qPrintable(error));
+    QCOMPARE(saved(again.entries), merged);
+    QCOMPARE(changesOf(again), QString());
+}
+
 void TestLinkMerge::valueTheListCannotHoldFailsTheMerge_data()
 {
     QTest::addColumn<QByteArray>("base");
@@ -354,13 +418,18 @@ void TestLinkMerge::valueTheListCannotHoldFailsTheMerge()
 void TestLinkMerge::randomEditsLoseNothingAndMergeAgainToTheSame_data()
 {
     QTest::addColumn<quint32>("draw");
+    QTest::addColumn<RandomEdits>("editing");
     for (quint32 draw : {1u, 2u, 3u, 4u, 5u})
-        QTest::newRow(qPrintable(QStringLiteral("draw %1").arg(draw))) << draw;
+        QTest::newRow(qPrintable(QStringLiteral("draw %1").arg(draw))) << draw << RandomEdits::Whole;
+    for (quint32 draw : {6u, 7u, 8u, 9u, 10u})
+        QTest::newRow(qPrintable(QStringLiteral("draw %1, edits keeping a part").arg(draw))) << draw
+                                                                                           << RandomEdits::OnePart;
 }
 
 void TestLinkMerge::randomEditsLoseNothingAndMergeAgainToTheSame()
 {
     QFETCH(quint32, draw);
+    QFETCH(RandomEdits, editing);
     QRandomGenerator random(draw);
     for (int round = 0; round < 400; ++round) {
         // Every other round, entries drawn from a small pool, so that some
@@ -368,12 +437,16 @@ void TestLinkMerge::randomEditsLoseNothingAndMergeAgainToTheSame()
         const bool copies = round % 2 == 1;
         ByteList baseLines{anchor()};
         const int size = random.bounded(12);
-        for (int i = 0; i < size; ++i)
-            baseLines.append("e" + QByteArray::number(copies ? random.bounded(size + 2) : i) + "|http://e/");
+        for (int i = 0; i < size; ++i) {
+            const QByteArray name = QByteArray::number(copies ? random.bounded(size + 2) : i);
+            // A part an edit keeps names one link, as in a real list; whole
+            // edits meet links of one site.
+            baseLines.append("e" + name + "|http://e/" + (editing == RandomEdits::OnePart ? name : QByteArray()));
+        }
         bool oursMoved = false;
         bool theirsMoved = false;
-        const ByteList oursLines = editedAtRandom(baseLines, &random, "o", round, copies, &oursMoved);
-        const ByteList theirsLines = editedAtRandom(baseLines, &random, "t", round, copies, &theirsMoved);
+        const ByteList oursLines = editedAtRandom(baseLines, &random, "o", round, copies, &oursMoved, editing);
+        const ByteList theirsLines = editedAtRandom(baseLines, &random, "t", round, copies, &theirsMoved, editing);
         const LinkEntries base = parsed(baseLines.join("\r\n"));
         const LinkEntries ours = parsed(oursLines.join("\r\n"));
         const LinkEntries theirs = parsed(theirsLines.join("\r\n"));
@@ -412,6 +485,13 @@ void TestLinkMerge::randomEditsLoseNothingAndMergeAgainToTheSame()
                 QVERIFY2(m == 0, why.constData());
         }
 
+        // Whichever side is ours, the same entries, as many times each.
+        LinkMerge swapped;
+        QVERIFY2(MergeLinkLists(base, theirs, ours, &swapped, &error), qPrintable(error));
+        const ByteList theirsAsOurs = linesOf(swapped.entries);
+        QVERIFY2(countsOf(theirsAsOurs) == inMerged,
+                 (context + "\nmerged: " + merged.join(" ") + "\nswapped: " + theirsAsOurs.join(" ")).constData());
+
         // Merging theirs in again changes nothing. It keeps as many of each
         // entry, and in the same order unless the order itself was in doubt:
         // copies of one line can be told apart by nothing but their place,
@@ -435,7 +515,9 @@ void TestLinkMerge::randomEditsLoseNothingAndMergeAgainToTheSame()
 
 void TestLinkMerge::unionOfRandomListsKeepsEveryEntryOnce_data()
 {
-    randomEditsLoseNothingAndMergeAgainToTheSame_data();
+    QTest::addColumn<quint32>("draw");
+    for (quint32 draw : {1u, 2u, 3u, 4u, 5u})
+        QTest::newRow(qPrintable(QStringLiteral("draw %1").arg(draw))) << draw;
 }
 
 void TestLinkMerge::unionOfRandomListsKeepsEveryEntryOnce()
@@ -551,8 +633,10 @@ void TestLinkMerge::summarySaysWhatChanged_data()
     QTest::newRow("nothing") << abcd << abcd << "Nothing to merge: the links are up to date.";
     QTest::newRow("each kind") << abcd << list("x a b2 d c") << "Merged: 1 added, 1 edited, 1 moved.";
     QTest::newRow("edited on both")
-        << list("a b2 c2 d") << list("a b3 c3 d")
+        << list("a b2|http://b/ c|http://c2/ d") << list("a b3|http://b/ c|http://c3/ d")
         << "Merged. 2 links were edited differently on both sides: both versions of each are kept.";
+    QTest::newRow("replaced on both: new links, not edits")
+        << list("a b2 c d") << list("a b3 c d") << "Merged: 1 added.";
 }
 
 void TestLinkMerge::summarySaysWhatChanged()

@@ -11,18 +11,33 @@
 
 // Merging two link lists that were changed apart (two machines between
 // syncs, two branches of a dotfiles repository) against the list both came
-// from. Entries are lines, compared by their bytes as a save writes them
-// ("description|URL": a line without "|" is the same entry as "|" and it).
-// A merge never loses a link:
+// from. Lines are compared by their bytes as a save writes them
+// ("description|URL": a line without "|" is the same as "|" and it). Each
+// line of a side is found as an entry of the base, or as a new one:
+// - unchanged, where the two lists match line for line;
+// - moved, where it equals a base line the side no longer has in its place;
+// - edited, where it stands between the same unchanged neighbours as a base
+//   line it shares its URL or its description with, a part that no other
+//   line left over there holds on either list, and the other side does not
+//   hold the same line as another entry or a new one;
+// - else new: a line that kept neither part of the one it replaced is a new
+//   link, and the old one removed.
+// The merge follows entries, not bytes, so that it comes out the same
+// whichever side is ours but for the order of what both sides put in one
+// place. It never loses a link:
 // - an entry added on either side is kept; added on both, it is kept once;
-// - an entry removed on one side and untouched on the other is removed;
-// - an edit or a move made on one side is made;
+// - an entry removed on one side and untouched, or only moved, on the other
+//   is removed;
+// - an edit or a move made on one side is made, both of them when one side
+//   edited an entry and the other moved it, and an entry inserted next to
+//   one the other side edited stays next to it;
 // - an entry edited differently on both sides is kept in both versions, ours
 //   then theirs, next to each other; one edited on one side and removed on
 //   the other is kept as edited;
 // - an entry both sides still have is never dropped (of duplicates, as many
 //   as the side that added copies has, else as few as either side has).
-// The order is ours where both sides changed it.
+// The order is ours where both sides changed it: an entry moved on both
+// sides stands where ours has it.
 //
 // The merged list is in the encoding of ours, with ours' byte-order mark;
 // a list of plain ASCII says nothing of its encoding, and then that of
@@ -40,8 +55,8 @@ struct LinkMerge
     int removed = 0;
     int edited = 0;
     int moved = 0;
-    // Entries edited differently on both sides: ours' version and theirs',
-    // both kept (theirs is not counted as added).
+    // Entries edited differently on both sides, and only those: ours'
+    // version and theirs', both kept (theirs is not counted as added).
     std::vector<std::pair<LinkLine, LinkLine>> editedOnBoth;
 
     // Entries the merged list would keep whose text its encoding has no

@@ -2,6 +2,7 @@
 
 #include "linediff.h"
 #include "linktext.h"
+#include "mergeties.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -161,12 +162,6 @@ struct Range
     int32_t size() const { return end - begin; }
 };
 
-bool sameLines(const Side &a, Range ra, const Side &b, Range rb)
-{
-    return ra.size() == rb.size()
-           && std::equal(a.ids.begin() + ra.begin, a.ids.begin() + ra.end, b.ids.begin() + rb.begin);
-}
-
 // The merged lines, and the lines of entries both sides edited: ours' and
 // theirs' version of each, as indexes in `lines`.
 struct Merged
@@ -174,6 +169,25 @@ struct Merged
     std::vector<Placed> lines;
     std::vector<std::pair<size_t, size_t>> pairs;
 };
+
+// An entry of the merged list before its text is chosen: a base line's
+// entry (a key below the base's size, the line's index) or a new line (the
+// base's size plus the line's number), and the line of each side that put
+// it there, -1 for none.
+struct Unit
+{
+    int32_t key = 0;
+    int32_t ours = -1;
+    int32_t theirs = -1;
+};
+
+std::vector<int32_t> keysOf(const Side &side, const LineTies &ties, int32_t baseSize)
+{
+    std::vector<int32_t> keys(side.ids.size());
+    for (size_t j = 0; j < keys.size(); ++j)
+        keys[j] = ties.baseOf[j] >= 0 ? ties.baseOf[j] : baseSize + side.ids[j];
+    return keys;
+}
 
 class ThreeWayMerge
 {
@@ -183,118 +197,236 @@ public:
         , m_ours(ours)
         , m_theirs(theirs)
         , m_lineCount(lineCount)
+        , m_baseSize(int32_t(base.ids.size()))
+        , m_oursTies(TieLines(base.ids, base.bytes, ours.ids, ours.bytes))
+        , m_theirsTies(TieLines(base.ids, base.bytes, theirs.ids, theirs.bytes))
     {
+        AgreeOnEdits(base.ids, ours.ids, &m_oursTies, theirs.ids, &m_theirsTies, lineCount);
+        m_oursKeys = keysOf(ours, m_oursTies, m_baseSize);
+        m_theirsKeys = keysOf(theirs, m_theirsTies, m_baseSize);
     }
 
     Merged run()
     {
+        markKept();
         placeByChunks();
+        keepOnePlaceEach();
+        chooseTexts();
         settleCounts();
         return {std::move(m_out), std::move(m_pairs)};
     }
 
 private:
-    // diff3: base lines both sides kept stand fast; each stretch between
-    // them is taken from the side that changed it, or resolved when both did.
+    bool isBase(int32_t key) const { return key < m_baseSize; }
+
+    // An entry of the base stays when both sides have it, or when one side
+    // edited it (whatever the other did); removed on one side and only
+    // moved, or untouched, on the other, it goes.
+    void markKept()
+    {
+        m_kept.assign(size_t(m_baseSize), false);
+        for (size_t i = 0; i < m_kept.size(); ++i) {
+            const int32_t o = m_oursTies.anywhere[i];
+            const int32_t t = m_theirsTies.anywhere[i];
+            const bool oursEdited = o >= 0 && m_ours.ids[size_t(o)] != m_base.ids[i];
+            const bool theirsEdited = t >= 0 && m_theirs.ids[size_t(t)] != m_base.ids[i];
+            m_kept[i] = (o >= 0 && t >= 0) || oursEdited || theirsEdited;
+        }
+    }
+
+    // diff3 over entries: base entries both sides have in order stand fast;
+    // each stretch between them is taken from the side that changed it, or
+    // resolved when both did.
     void placeByChunks()
     {
-        const auto baseSize = int32_t(m_base.ids.size());
-        m_baseToOurs = MatchLines(m_base.ids, m_ours.ids);
-        m_baseToTheirs = MatchLines(m_base.ids, m_theirs.ids);
-        const std::vector<int32_t> &toOurs = m_baseToOurs;
-        const std::vector<int32_t> &toTheirs = m_baseToTheirs;
-        m_oursToBase = inverse(toOurs, m_ours.ids.size());
-        m_theirsToBase = inverse(toTheirs, m_theirs.ids.size());
-        m_out.reserve(std::max(m_ours.ids.size(), m_theirs.ids.size()));
+        const std::vector<int32_t> &toOurs = m_oursTies.inOrder;
+        const std::vector<int32_t> &toTheirs = m_theirsTies.inOrder;
+        m_units.reserve(std::max(m_ours.ids.size(), m_theirs.ids.size()));
         int32_t b = 0;
         int32_t o = 0;
         int32_t t = 0;
-        for (int32_t i = 0; i <= baseSize; ++i) {
-            const bool end = i == baseSize;
+        for (int32_t i = 0; i <= m_baseSize; ++i) {
+            const bool end = i == m_baseSize;
             if (!end && (toOurs[size_t(i)] < 0 || toTheirs[size_t(i)] < 0))
                 continue;
             const int32_t oEnd = end ? int32_t(m_ours.ids.size()) : toOurs[size_t(i)];
             const int32_t tEnd = end ? int32_t(m_theirs.ids.size()) : toTheirs[size_t(i)];
             resolve({b, i}, {o, oEnd}, {t, tEnd});
             if (!end)
-                m_out.push_back({m_base.ids[size_t(i)], oEnd, tEnd, Placed::Origin::Both});
+                m_units.push_back({i, oEnd, tEnd});
             b = i + 1;
             o = oEnd + 1;
             t = tEnd + 1;
         }
     }
 
+    // The side's stretch holds the base's entries, unedited.
+    bool unchanged(const Side &side, const std::vector<int32_t> &keys, Range s, Range b) const
+    {
+        if (s.size() != b.size())
+            return false;
+        for (int32_t k = 0; k < s.size(); ++k) {
+            const auto j = size_t(s.begin + k);
+            if (keys[j] != b.begin + k || side.ids[j] != m_base.ids[size_t(b.begin + k)])
+                return false;
+        }
+        return true;
+    }
+
     void resolve(Range b, Range o, Range t)
     {
-        if (sameLines(m_ours, o, m_base, b)) {
-            // Only theirs changed it; its lines that are base lines are ours too.
-            for (int32_t j = t.begin; j < t.end; ++j) {
-                const int32_t inBase = m_theirsToBase[size_t(j)];
-                const int32_t inOurs = inBase >= 0 ? o.begin + (inBase - b.begin) : -1;
-                m_out.push_back({m_theirs.ids[size_t(j)], inOurs, j,
-                                 inOurs >= 0 ? Placed::Origin::Both : Placed::Origin::Theirs});
-            }
-        } else if (sameLines(m_theirs, t, m_base, b)) {
-            for (int32_t j = o.begin; j < o.end; ++j) {
-                const int32_t inBase = m_oursToBase[size_t(j)];
-                const int32_t inTheirs = inBase >= 0 ? t.begin + (inBase - b.begin) : -1;
-                m_out.push_back({m_ours.ids[size_t(j)], j, inTheirs,
-                                 inTheirs >= 0 ? Placed::Origin::Both : Placed::Origin::Ours});
-            }
-        } else if (sameLines(m_ours, o, m_theirs, t)) {
-            for (int32_t j = 0; j < o.size(); ++j)
-                m_out.push_back({m_ours.ids[size_t(o.begin + j)], o.begin + j, t.begin + j, Placed::Origin::Both});
+        if (unchanged(m_ours, m_oursKeys, o, b)) {
+            takeAll(m_theirsKeys, t, &Unit::theirs);
+        } else if (unchanged(m_theirs, m_theirsKeys, t, b)) {
+            takeAll(m_oursKeys, o, &Unit::ours);
+        } else if (o.size() == t.size()
+                   && std::equal(m_oursKeys.begin() + o.begin, m_oursKeys.begin() + o.end,
+                                 m_theirsKeys.begin() + t.begin)) {
+            for (int32_t k = 0; k < o.size(); ++k)
+                m_units.push_back({m_oursKeys[size_t(o.begin + k)], o.begin + k, t.begin + k});
         } else {
             resolveBothChanged(b, o, t);
         }
     }
 
-    // Both sides changed the stretch. A line both sides have in it stays,
-    // once. Of the others, a base line only one side still has was removed,
-    // edited or moved by the other: it goes; what each side made new stays,
-    // ours before theirs. Where both replaced base lines, the new lines side
-    // by side are the versions of an entry both edited.
+    // Only one side changed the stretch: its lines, but for base entries
+    // that go (moved here on it, removed on the other).
+    void takeAll(const std::vector<int32_t> &keys, Range s, int32_t Unit::*line)
+    {
+        for (int32_t j = s.begin; j < s.end; ++j) {
+            const int32_t key = keys[size_t(j)];
+            if (isBase(key) && !m_kept[size_t(key)])
+                continue;
+            Unit unit{key};
+            unit.*line = j;
+            m_units.push_back(unit);
+        }
+    }
+
+    // Both sides changed the stretch. An entry both sides have in it stays,
+    // once. Of the others, each side's in turn, ours first: a new entry
+    // stays; a base entry that stays stands here unless it is one of the
+    // stretch's own that the other side moved elsewhere.
     void resolveBothChanged(Range b, Range o, Range t)
     {
-        int32_t editedOnBoth = 0;
-        for (int32_t i = b.begin; i < b.end; ++i)
-            editedOnBoth += m_baseToOurs[size_t(i)] < 0 && m_baseToTheirs[size_t(i)] < 0 ? 1 : 0;
-        const std::vector<int32_t> oursIds(m_ours.ids.begin() + o.begin, m_ours.ids.begin() + o.end);
-        const std::vector<int32_t> theirsIds(m_theirs.ids.begin() + t.begin, m_theirs.ids.begin() + t.end);
-        const std::vector<int32_t> common = MatchLines(oursIds, theirsIds);
+        // The stretch's keys as small numbers: the line match takes room
+        // for as many as the highest.
+        std::vector<int32_t> keys(m_oursKeys.begin() + o.begin, m_oursKeys.begin() + o.end);
+        keys.insert(keys.end(), m_theirsKeys.begin() + t.begin, m_theirsKeys.begin() + t.end);
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const auto numbered = [&](const std::vector<int32_t> &sideKeys, Range r) {
+            std::vector<int32_t> numbers(size_t(r.size()));
+            for (int32_t j = r.begin; j < r.end; ++j)
+                numbers[size_t(j - r.begin)] =
+                    int32_t(std::lower_bound(keys.begin(), keys.end(), sideKeys[size_t(j)]) - keys.begin());
+            return numbers;
+        };
+        const std::vector<int32_t> common = MatchLines(numbered(m_oursKeys, o), numbered(m_theirsKeys, t));
+
         int32_t oi = o.begin;
         int32_t ti = t.begin;
         const auto gap = [&](int32_t oEnd, int32_t tEnd) {
-            const size_t firstOurs = m_out.size();
             for (; oi < oEnd; ++oi) {
-                if (m_oursToBase[size_t(oi)] < 0)
-                    m_out.push_back({m_ours.ids[size_t(oi)], oi, -1, Placed::Origin::Ours});
+                if (standsHere(m_oursKeys[size_t(oi)], b, m_theirsTies, t))
+                    m_units.push_back({m_oursKeys[size_t(oi)], oi, -1});
             }
-            const size_t firstTheirs = m_out.size();
             for (; ti < tEnd; ++ti) {
-                if (m_theirsToBase[size_t(ti)] < 0)
-                    m_out.push_back({m_theirs.ids[size_t(ti)], -1, ti, Placed::Origin::Theirs});
+                if (standsHere(m_theirsKeys[size_t(ti)], b, m_oursTies, o))
+                    m_units.push_back({m_theirsKeys[size_t(ti)], -1, ti});
             }
-            const size_t pairs = std::min({firstTheirs - firstOurs, m_out.size() - firstTheirs, size_t(editedOnBoth)});
-            for (size_t k = 0; k < pairs; ++k)
-                m_pairs.emplace_back(firstOurs + k, firstTheirs + k);
-            editedOnBoth -= int32_t(pairs);
         };
         for (size_t j = 0; j < common.size(); ++j) {
             if (common[j] < 0)
                 continue;
             gap(o.begin + int32_t(j), t.begin + common[j]);
-            m_out.push_back({m_ours.ids[size_t(oi)], oi, ti, Placed::Origin::Both});
+            m_units.push_back({m_oursKeys[size_t(oi)], oi, ti});
             ++oi;
             ++ti;
         }
         gap(o.end, t.end);
     }
 
-    // Where the stretches disagree on how many of an entry there are (an
-    // entry added or moved on both sides, one moved on one side and edited
-    // on the other, copies of a duplicate removed on each side), the entry
-    // is kept as many times as the side that added copies has it, else as
+    // Whether an entry one side has in a stretch both changed stands there:
+    // `other` is the other side, `otherRange` its stretch.
+    bool standsHere(int32_t key, Range b, const LineTies &other, Range otherRange) const
+    {
+        if (!isBase(key))
+            return true;
+        if (!m_kept[size_t(key)])
+            return false;
+        if (key < b.begin || key >= b.end)
+            return true; // moved here
+        const int32_t there = other.anywhere[size_t(key)];
+        return there < 0 || (there >= otherRange.begin && there < otherRange.end);
+    }
+
+    // An entry placed by each side's line (where both changed the stretch
+    // round it) stands where the side that moved it has it, where ours has
+    // it when both did.
+    void keepOnePlaceEach()
+    {
+        std::vector<int32_t> chosen(size_t(m_baseSize), -1);
+        bool twice = false;
+        for (size_t u = 0; u < m_units.size(); ++u) {
+            const Unit &unit = m_units[u];
+            if (!isBase(unit.key))
+                continue;
+            int32_t &place = chosen[size_t(unit.key)];
+            twice = twice || place >= 0;
+            const bool onlyTheirsMoved =
+                m_oursTies.inOrder[size_t(unit.key)] >= 0 && m_theirsTies.inOrder[size_t(unit.key)] < 0;
+            const int32_t Unit::*mover = onlyTheirsMoved ? &Unit::theirs : &Unit::ours;
+            if (place < 0 || (m_units[size_t(place)].*mover < 0 && unit.*mover >= 0))
+                place = int32_t(u);
+        }
+        if (!twice)
+            return;
+        size_t kept = 0;
+        for (size_t u = 0; u < m_units.size(); ++u) {
+            const Unit &unit = m_units[u];
+            if (!isBase(unit.key) || chosen[size_t(unit.key)] == int32_t(u))
+                m_units[kept++] = unit;
+        }
+        m_units.resize(kept);
+    }
+
+    // Each entry's text: the side's that edited it; both versions, ours
+    // then theirs, when both edited it differently.
+    void chooseTexts()
+    {
+        m_out.reserve(m_units.size() + 16);
+        for (const Unit &unit : m_units) {
+            if (!isBase(unit.key)) {
+                const Placed::Origin origin = unit.ours < 0 ? Placed::Origin::Theirs
+                                              : unit.theirs < 0 ? Placed::Origin::Ours
+                                                                : Placed::Origin::Both;
+                m_out.push_back({unit.key - m_baseSize, unit.ours, unit.theirs, origin});
+                continue;
+            }
+            const auto i = size_t(unit.key);
+            const int32_t o = m_oursTies.anywhere[i];
+            const int32_t t = m_theirsTies.anywhere[i];
+            const int32_t oursId = o >= 0 ? m_ours.ids[size_t(o)] : -1;
+            const int32_t theirsId = t >= 0 ? m_theirs.ids[size_t(t)] : -1;
+            const int32_t baseId = m_base.ids[i];
+            if (o >= 0 && oursId == theirsId) {
+                m_out.push_back({oursId, o, t, Placed::Origin::Both});
+            } else if (o >= 0 && (t < 0 || theirsId == baseId)) {
+                m_out.push_back({oursId, o, -1, Placed::Origin::Ours});
+            } else if (t >= 0 && (o < 0 || oursId == baseId)) {
+                m_out.push_back({theirsId, -1, t, Placed::Origin::Theirs});
+            } else {
+                m_pairs.emplace_back(m_out.size(), m_out.size() + 1);
+                m_out.push_back({oursId, o, -1, Placed::Origin::Ours});
+                m_out.push_back({theirsId, -1, t, Placed::Origin::Theirs});
+            }
+        }
+    }
+
+    // Where the entries' lines disagree with how many of a line there are
+    // (copies of a duplicate removed on each side, a line added on both and
+    // found on one as an edit), the line is kept as many times as the side that added copies has it, else as
     // few as either side has it: never fewer than both keep, so nothing
     // both have is lost, and a second merge of the same list changes
     // nothing. Extra lines go theirs' first; a missing one comes back after
@@ -351,6 +483,10 @@ private:
         // Each inserted line: where it goes (after which line of m_out, -1
         // for the top) and the line.
         std::vector<std::pair<int64_t, Placed>> restored;
+        // Never between the two versions of a pair.
+        std::vector<int64_t> pairEnd(m_out.size(), -1);
+        for (const auto &[ours, theirs] : m_pairs)
+            pairEnd[ours] = int64_t(theirs);
         const auto restoreFrom = [&](const Side &side, int32_t Placed::*index, Placed::Origin origin) {
             std::vector<int64_t> placedAt(side.ids.size(), -1);
             for (size_t k = 0; k < m_out.size(); ++k) {
@@ -361,7 +497,7 @@ private:
             int64_t after = -1;
             for (size_t j = 0; j < side.ids.size(); ++j) {
                 if (placedAt[j] >= 0) {
-                    after = placedAt[j];
+                    after = pairEnd[size_t(placedAt[j])] >= 0 ? pairEnd[size_t(placedAt[j])] : placedAt[j];
                     continue;
                 }
                 int32_t &over = (*excess)[size_t(side.ids[j])];
@@ -404,10 +540,13 @@ private:
     const Side &m_ours;
     const Side &m_theirs;
     int32_t m_lineCount;
-    std::vector<int32_t> m_baseToOurs;
-    std::vector<int32_t> m_baseToTheirs;
-    std::vector<int32_t> m_oursToBase;
-    std::vector<int32_t> m_theirsToBase;
+    int32_t m_baseSize;
+    LineTies m_oursTies;
+    LineTies m_theirsTies;
+    std::vector<int32_t> m_oursKeys;
+    std::vector<int32_t> m_theirsKeys;
+    std::vector<bool> m_kept;    // per base entry
+    std::vector<Unit> m_units;   // the merged list's entries, in order
     std::vector<Placed> m_out;
     std::vector<std::pair<size_t, size_t>> m_pairs; // indexes in m_out
 };
