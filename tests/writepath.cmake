@@ -6,15 +6,21 @@ set(allowed
     linkstore/src/linkstore.cpp            # every save of a links file
     linkstore/src/linkfilelock.cpp linkstore/src/linkfilelock.h linkstore/src/linkfilelocksteps.h
     linkstore/src/atomiclinewriter.cpp linkstore/src/atomiclinewriter.h
-    linkstore/src/linkfile.cpp linkstore/include/linkfile.h  # the lines a save writes, into its writer
+    linkstore/src/linkfile.cpp linkstore/src/linkfilewrite.h  # the lines a save writes, into its writer
     linkstore/include/linkstore.h
     linkstore/src/bookmarkexport.cpp      # an export, a file of the user's choosing, never the links file
 )
 if(NOT IS_DIRECTORY "${ROOT}/linkstore")
   message(FATAL_ERROR "ROOT must name the source folder (cmake -DROOT=... -P writepath.cmake)")
 endif()
+# Every folder of the program's code, new clients' too: all but the tests,
+# the benches, the fuzzers and build trees.
 set(sources "")
-foreach(folder linkstore links expert package platform host editor cli)
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
+foreach(folder ${folders})
+  if(NOT IS_DIRECTORY ${ROOT}/${folder} OR folder MATCHES "^(\\..*|build.*|tests|bench|fuzz)$")
+    continue()
+  endif()
   file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
   list(APPEND sources ${found})
 endforeach()
