@@ -6,6 +6,7 @@
 
 #include "linkfile.h"
 #include "linkmerge.h"
+#include "linkmergelists.h"
 #include "linkmergefile.h"
 #include "safefileread.h"
 

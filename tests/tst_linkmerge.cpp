@@ -8,6 +8,7 @@
 #include "linkfilewrite.h"
 #include "linkfiles.h"
 #include "linkmerge.h"
+#include "linkmergelists.h"
 #include "linkmergefile.h"
 #include "linkstore.h"
 #include "mergecases.h"

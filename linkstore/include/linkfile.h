@@ -40,7 +40,7 @@ std::string_view AnchorLink();
 class LinkEntries
 {
 public:
-    qsizetype count() const { return lines.count(); }
+    qsizetype count() const { return m_lines.count(); }
     std::string_view description(qsizetype row) const;
     std::string_view url(qsizetype row) const;
     LinkLine line(qsizetype row) const { return {std::string(description(row)), std::string(url(row))}; }
@@ -57,7 +57,7 @@ public:
     void forEachEntry(Visit visit) const
     {
         qsizetype row = 0;
-        lines.forEach([&](std::string_view line, size_t separator) {
+        m_lines.forEach([&](std::string_view line, size_t separator) {
             if (separator == std::string_view::npos)
                 visit(row++, line.substr(0, 0), line);
             else
@@ -67,12 +67,17 @@ public:
 
     // `line` becomes entry `row`.
     void insert(qsizetype row, const LinkLine &line);
-    void removeAt(qsizetype row) { lines.removeAt(row); }
+    void removeAt(qsizetype row) { m_lines.removeAt(row); }
 
-    LinkLines lines;
     bool utf8Bom = false;
     LinkEncoding encoding = LinkEncoding::Utf8;
     QString readOnlyReason;
+
+private:
+    // The store's own code reaches the lines as the file holds them
+    // (linkentrieslines.h); clients read entries.
+    friend struct LinkEntriesLines;
+    LinkLines m_lines;
 };
 
 // Splits the whole content of a links file into entries, putting

@@ -1,5 +1,6 @@
 #include "incominglines.h"
 
+#include "linkentrieslines.h"
 #include "linkvalues.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ namespace {
 qsizetype lineNumberIn(const LinkEntries &entries, std::string_view line)
 {
     for (qsizetype row = 0; row < entries.count(); ++row) {
-        if (entries.lines.at(row) == line)
+        if (LinkEntriesLines::of(entries).at(row) == line)
             return row + 1;
     }
     return 0;
@@ -39,9 +40,9 @@ QString IncomingLineRefusal(const LinkEntries &ours, const LinkEntries &merged, 
     std::unordered_set<std::string_view> known;
     known.reserve(size_t(ours.count()));
     for (qsizetype row = 0; row < ours.count(); ++row)
-        known.insert(ours.lines.at(row));
+        known.insert(LinkEntriesLines::of(ours).at(row));
     for (qsizetype row = 0; row < merged.count(); ++row) {
-        const std::string_view line = merged.lines.at(row);
+        const std::string_view line = LinkEntriesLines::of(merged).at(row);
         if (known.count(line))
             continue;
         const QString refusal = refusalOf(merged, row);

@@ -1,5 +1,6 @@
 #include "linkedits.h"
 
+#include "linkentrieslines.h"
 #include "linktext.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ LinkEditOutcome locate(const LinkEntries &entries, const LinkEdit &edit, LinkEdi
     case LinkEdit::Kind::Remove: {
         // The anchor on top stays; anything else there (an insert made
         // without a selection, taken back) may go.
-        const bool anchorOnTop = count > 0 && entries.lines.at(0) == AnchorLink();
+        const bool anchorOnTop = count > 0 && LinkEntriesLines::of(entries).at(0) == AnchorLink();
         const int row = findLine(entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
         if (row < 0)
             return gone();

@@ -1,6 +1,7 @@
 #include "linkfile.h"
 
 #include "atomiclinewriter.h"
+#include "linkentrieslines.h"
 #include "linkfilewrite.h"
 
 #include <future>
@@ -53,22 +54,22 @@ std::string_view AnchorLink()
 
 std::string_view LinkEntries::description(qsizetype row) const
 {
-    const std::string_view line = lines.at(row);
-    const size_t separator = lines.separatorAt(row);
+    const std::string_view line = m_lines.at(row);
+    const size_t separator = m_lines.separatorAt(row);
     // Empty, but still pointing into the line: never a null pointer to copy from.
     return line.substr(0, separator == std::string_view::npos ? 0 : separator);
 }
 
 std::string_view LinkEntries::url(qsizetype row) const
 {
-    const std::string_view line = lines.at(row);
-    const size_t separator = lines.separatorAt(row);
+    const std::string_view line = m_lines.at(row);
+    const size_t separator = m_lines.separatorAt(row);
     return separator == std::string_view::npos ? line : line.substr(separator + 1);
 }
 
 void LinkEntries::insert(qsizetype row, const LinkLine &line)
 {
-    lines.insert(row, line.description + Separator + line.url);
+    m_lines.insert(row, line.description + Separator + line.url);
 }
 
 bool ParseLinks(QByteArray bytes, LinkEntries *entries)
@@ -78,10 +79,10 @@ bool ParseLinks(QByteArray bytes, LinkEntries *entries)
     // UTF-8 exactly when its bytes are.
     LinkEntries loaded;
     loaded.utf8Bom = utf8Bom;
-    loaded.encoding = detectWhileSplitting(bytes, utf8Bom ? qsizetype(ByteOrderMark.size()) : 0, &loaded.lines);
-    const bool repair = loaded.count() > 0 && loaded.lines.at(0) != AnchorLink();
+    loaded.encoding = detectWhileSplitting(bytes, utf8Bom ? qsizetype(ByteOrderMark.size()) : 0, &LinkEntriesLines::of(loaded));
+    const bool repair = loaded.count() > 0 && LinkEntriesLines::of(loaded).at(0) != AnchorLink();
     if (repair)
-        loaded.lines.insert(0, AnchorLink());
+        LinkEntriesLines::of(loaded).insert(0, AnchorLink());
     *entries = std::move(loaded);
     return repair;
 }
@@ -90,7 +91,7 @@ void WriteLinkEntries(AtomicLineWriter *writer, const LinkEntries &entries)
 {
     if (entries.utf8Bom)
         writer->add(ByteOrderMark);
-    entries.lines.forEachRun([writer](const LinkLines::Run &run) {
+    LinkEntriesLines::of(entries).forEachRun([writer](const LinkLines::Run &run) {
         if (run.crLfOnly && run.allHaveBar) {
             writer->add(run.bytes);
             return;
@@ -108,7 +109,7 @@ void WriteRepairedLines(AtomicLineWriter *writer, const LinkEntries &entries)
 {
     if (entries.utf8Bom)
         writer->add(ByteOrderMark);
-    entries.lines.forEachRun([writer](const LinkLines::Run &run) {
+    LinkEntriesLines::of(entries).forEachRun([writer](const LinkLines::Run &run) {
         if (run.crLfOnly) {
             writer->add(run.bytes);
             return;

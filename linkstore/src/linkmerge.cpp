@@ -1,8 +1,11 @@
 #include "linkmerge.h"
 
 #include "linediff.h"
+#include "linkentrieslines.h"
+#include "linkmergelists.h"
 #include "linktext.h"
 #include "mergeties.h"
+#include "utf8check.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -14,18 +17,13 @@
 
 namespace {
 
-bool isAscii(std::string_view bytes)
-{
-    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // Whether the list's bytes tell its encoding: plain ASCII is either.
 bool showsEncoding(const LinkEntries &entries)
 {
     if (entries.utf8Bom)
         return true;
     bool shows = false;
-    entries.lines.forEach([&](std::string_view line, size_t) { shows = shows || !isAscii(line); });
+    LinkEntriesLines::of(entries).forEach([&](std::string_view line, size_t) { shows = shows || !IsAscii(line); });
     return shows;
 }
 
@@ -69,11 +67,11 @@ public:
         side.ids.reserve(size_t(entries.count()) + 1);
         side.bytes.reserve(size_t(entries.count()) + 1);
         const bool convert = entries.encoding != m_encoding;
-        entries.lines.forEach([&](std::string_view line, size_t separator) {
+        LinkEntriesLines::of(entries).forEach([&](std::string_view line, size_t separator) {
             // As a save writes it.
             if (separator == std::string_view::npos)
                 line = keep("|" + std::string(line));
-            if (convert && !isAscii(line))
+            if (convert && !IsAscii(line))
                 line = converted(line, entries.encoding);
             side.ids.push_back(idOf(line));
             side.bytes.push_back(line);
@@ -670,7 +668,7 @@ bool MergeLinkLists(const LinkEntries &base, const LinkEntries &ours, const Link
     }
     countChanges(oursSide, merged, numbers.count(), merge);
 
-    merge->entries.lines = LinkLines::split(std::move(bytes));
+    LinkEntriesLines::of(merge->entries) = LinkLines::split(std::move(bytes));
     merge->entries.utf8Bom = ours.utf8Bom;
     merge->entries.encoding = encoding;
     return true;

@@ -1,6 +1,7 @@
 #include "linkmergefile.h"
 
 #include "incominglines.h"
+#include "linkmergelists.h"
 #include "linkstore.h"
 #include "safefileread.h"
 

@@ -1,11 +1,13 @@
 #include "linkstore.h"
 
 #include "atomiclinewriter.h"
-#include "linkfilewrite.h"
 #include "incominglines.h"
 #include "linkedits.h"
+#include "linkentrieslines.h"
 #include "linkfilelocation.h"
 #include "linkfilelock.h"
+#include "linkfilewrite.h"
+#include "linkmergelists.h"
 #include "linkscan.h"
 #include "safefileread.h"
 
@@ -47,7 +49,7 @@ bool lockForWriting(LinkFileLock *lock, const QString &fileName, QString *error)
 
 bool hasAnchorOnTop(const LinkEntries &entries)
 {
-    return entries.count() > 0 && entries.lines.at(0) == AnchorLink();
+    return entries.count() > 0 && LinkEntriesLines::of(entries).at(0) == AnchorLink();
 }
 
 // The first links written into a file that lacked the anchor on top (an
@@ -58,7 +60,7 @@ void putAnchorOnTop(LinkEntries *entries, LinkCommit *result)
 {
     if (entries->count() == 0 || hasAnchorOnTop(*entries))
         return;
-    entries->lines.insert(0, AnchorLink());
+    LinkEntriesLines::of(*entries).insert(0, AnchorLink());
     result->anchorAdded = true;
     for (int *row : {&result->place.row, &result->place.selectRow, &result->place.fromRow}) {
         if (*row >= 0)
