@@ -305,16 +305,13 @@ void TestCliValues::oneDuplicateRuleForAddAndEdit_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<int>("addFinds"); // the link add names, -1 for none
     QTest::addColumn<int>("editFinds"); // the same for "edit 2 --url"
+    // What makes two URLs the same (blanks, the file's encoding, case) is
+    // the store's rule, tested with it (tst_linkvalues); here, that add and
+    // edit both ask it, say what they found, and take --allow-duplicate.
     const QByteArray links = withAnchor("One|http://one.example/\r\nTwo|http://two.example/\r\n");
     QTest::newRow("another link's URL") << links << QStringLiteral("http://one.example/") << 1 << 1;
-    QTest::newRow("blanks around it") << links << QStringLiteral("\thttp://one.example/ ") << 1 << 1;
-    QTest::newRow("blanks and a no-break space around it in the file")
-        << withAnchor("One| http://one.example/\xc2\xa0\r\nTwo|http://two.example/\r\n")
-        << QStringLiteral("http://one.example/") << 1 << 1;
-    QTest::newRow("Windows-1252 bytes of the same text")
-        << withAnchor("Caf\xe9|http://caf\xe9.example/\r\nTwo|http://two.example/\r\n")
-        << QStringLiteral("http://caf\u00e9.example/") << 1 << 1;
-    QTest::newRow("case counts") << links << QStringLiteral("HTTP://ONE.EXAMPLE/") << -1 << -1;
+    QTest::newRow("blanks around it, said and saved trimmed")
+        << links << QStringLiteral("\thttp://one.example/ ") << 1 << 1;
     QTest::newRow("the edited link's own URL") << links << QStringLiteral(" http://two.example/") << 2 << -1;
     QTest::newRow("a new URL") << links << QStringLiteral("http://three.example/") << -1 << -1;
 }

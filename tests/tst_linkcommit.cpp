@@ -214,6 +214,17 @@ private Q_SLOTS:
     void encodingIsKept();
 
 private:
+    // Writes the test's file with `fileLines` and loads it with `store`.
+    bool writeAndLoad(const ByteList &fileLines, LinkStore *store, LinkEntries *entries)
+    {
+        QString error;
+        if (!writeAll(m_fileName, fileOf(fileLines)) || !store->load(entries, &error)) {
+            qWarning("%s", qPrintable(error.isEmpty() ? QStringLiteral("could not write %1").arg(m_fileName) : error));
+            return false;
+        }
+        return true;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_fileName;
     QByteArray m_a;
@@ -315,11 +326,9 @@ void TestLinkCommit::appliesEditsByTheirBytes()
     // the store left it, onto the file's new contents when another writer
     // changed it since.
     for (const bool rebased : {false, true}) {
-        QVERIFY(writeAll(m_fileName, rebased ? fileOf({m_a, "stale|http://stale/"}) : fileOf(before)));
         LinkStore store(m_fileName);
         LinkEntries entries;
-        QString error;
-        QVERIFY2(store.load(&entries, &error), qPrintable(error));
+        QVERIFY(writeAndLoad(rebased ? ByteList{m_a, "stale|http://stale/"} : before, &store, &entries));
         if (rebased)
             QVERIFY(writeAll(m_fileName, fileOf(before)));
 
@@ -374,11 +383,9 @@ void TestLinkCommit::appliesEditsByTheirBytes()
 
 void TestLinkCommit::unchangedFileTakesTheCallersList()
 {
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/"}, &store, &entries));
     QVERIFY(!store.isChangedOnDisk());
 
     LinkCommit result;
@@ -434,11 +441,9 @@ void TestLinkCommit::changedFileGetsTheEditReapplied()
 {
     QFETCH(FileSetup, change);
     QFETCH(ByteList, expected);
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/", "y|http://y/"}, &store, &entries));
 
     QVERIFY(change(m_fileName));
     QVERIFY(store.isChangedOnDisk());
@@ -460,11 +465,9 @@ void TestLinkCommit::failedSaveOfChangedFileStillKnowsItChanged()
     // The caller keeps its old list when the save fails, so the store must
     // not take the contents it read meanwhile as known: the next save would
     // write over them.
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/"}, &store, &entries));
     const QByteArray byHand = fileOf({m_a, "x|http://x/", "hand|http://hand/" + QByteArray(300, 'h')});
     QVERIFY(writeAll(m_fileName, byHand));
     LinkCommit result;
@@ -486,11 +489,9 @@ void TestLinkCommit::failedSaveOfChangedFileStillKnowsItChanged()
 
 void TestLinkCommit::goneEntryIsReportedAndNothingChanges()
 {
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/", "y|http://y/"}, &store, &entries));
     const QByteArray other = fileOf({m_a, "y|http://y/"});
     QVERIFY(writeAll(m_fileName, other));
 
@@ -507,11 +508,9 @@ void TestLinkCommit::goneEntryIsReportedAndNothingChanges()
 
 void TestLinkCommit::deletedFileIsRecreatedFromTheList()
 {
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/"}, &store, &entries));
     QVERIFY(QFile::remove(m_fileName));
     QVERIFY(store.isChangedOnDisk());
 
@@ -526,11 +525,9 @@ void TestLinkCommit::sameSizeRewriteWithinOneTickIsSeen()
 {
     // Same inode, same size, written right after this store's save: the
     // times may not move, so only the contents can tell.
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/"}, &store, &entries));
     saveWithinOneTick(&store, &entries);
     QVERIFY(!store.isChangedOnDisk());
 
@@ -547,11 +544,9 @@ void TestLinkCommit::contentsCheckedPastTheTickAreNotReadAgain()
     // A dialog checks after every change it is told of, its own saves too:
     // a million links must not be read each time.
     const QByteArray padding = "pad|" + QByteArray(1024 * 1024, 'p');
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", padding})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/", padding}, &store, &entries));
     saveWithinOneTick(&store, &entries);
     QTest::qWait(100); // past any filesystem's fine time tick
     const qint64 start = bytesReadSoFar();
@@ -575,11 +570,9 @@ void TestLinkCommit::contentsCheckedPastTheTickAreNotReadAgain()
 
 void TestLinkCommit::insertSurvivesAnotherProcessesDelete()
 {
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/", "y|http://y/"})));
     LinkStore mine(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(mine.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/", "y|http://y/"}, &mine, &entries));
 
     // Another process, with its own copy of the list, deletes "y".
     const pid_t child = ::fork();
@@ -616,11 +609,9 @@ void TestLinkCommit::handEditBetweenWriteAndRenameIsKept()
     // The check before a save began cannot see a write made while the list
     // is written and synced, which for a big list takes a while.
     QFETCH(bool, merge);
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/"}, &store, &entries));
     // Past the file's time tick, so that the save's first check asks no clock.
     QTest::qWait(50);
 
@@ -653,11 +644,9 @@ void TestLinkCommit::handEditBetweenWriteAndRenameIsKept()
 
 void TestLinkCommit::heldLockMakesTheSaveWaitThenFail()
 {
-    QVERIFY(writeAll(m_fileName, fileOf({m_a})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a}, &store, &entries));
 
     // A live process holds the lock for longer than a save may wait.
     int ready[2];
@@ -712,11 +701,9 @@ void TestLinkCommit::replacedFilesAreLetGo()
 {
     // Each save holds the file it replaces until the rename is done, then
     // lets it go: a dialog open all day must not keep one per save.
-    QVERIFY(writeAll(m_fileName, fileOf({m_a, "x|http://x/"})));
     LinkStore store(m_fileName);
     LinkEntries entries;
-    QString error;
-    QVERIFY2(store.load(&entries, &error), qPrintable(error));
+    QVERIFY(writeAndLoad({m_a, "x|http://x/"}, &store, &entries));
     for (int i = 0; i < 50; ++i) {
         const QByteArray description = "n" + QByteArray::number(i);
         LinkCommit result = store.commit({LinkEdit::append(int(entries.count()), line(description.constData(), "http://n/"))},

@@ -4,11 +4,11 @@
 cmake_minimum_required(VERSION 3.16)
 set(allowed
     linkstore/src/linkstore.cpp            # every save of a links file
-    linkstore/src/linkfilelock.cpp linkstore/src/linkfilelock.h linkstore/src/linkfilelocksteps.h
-    linkstore/src/atomiclinewriter.cpp linkstore/src/atomiclinewriter.h
-    linkstore/src/linkfile.cpp linkstore/src/linkfilewrite.h  # the lines a save writes, into its writer
+    linkstore/src/save/linkfilelock.cpp linkstore/src/save/linkfilelock.h linkstore/src/save/linkfilelocksteps.h
+    linkstore/src/save/atomiclinewriter.cpp linkstore/src/save/atomiclinewriter.h
+    linkstore/src/file/linkfile.cpp linkstore/src/file/linkfilewrite.h  # the lines a save writes, into its writer
     linkstore/include/linkstore.h
-    linkstore/src/bookmarkexport.cpp      # an export, a file of the user's choosing, never the links file
+    linkstore/src/bookmarks/bookmarkexport.cpp      # an export, a file of the user's choosing, never the links file
 )
 if(NOT IS_DIRECTORY "${ROOT}/linkstore")
   message(FATAL_ERROR "ROOT must name the source folder (cmake -DROOT=... -P writepath.cmake)")

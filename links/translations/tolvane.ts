@@ -59,6 +59,10 @@
         <source>its URL holds a character the file did not give whole (shown as &quot;�&quot;)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>it ends inside a tag, as a file cut short does</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LinkActions</name>
@@ -143,6 +147,10 @@ F1: these keys</source>
         <source>Export bookmarks...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Merge conflict copies</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LinkBookmarks</name>
@@ -164,6 +172,29 @@ F1: these keys</source>
     </message>
     <message>
         <source>%1 links written to &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LinkConflicts</name>
+    <message>
+        <source>1 conflict copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 conflict copies</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A sync tool left copies of the links file beside it. &quot;Merge conflict copies&quot; in the context menu adds their links to the list.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge conflict copies</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Conflict copies merged: %1. Links added: %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -275,7 +306,31 @@ F1: these keys</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Could not merge &quot;%1&quot; into &quot;%2&quot;: the merged list would be %3 MiB, more than the %4 MiB a links file may have.</source>
+        <source>Could not merge &quot;%1&quot;: its line %2 is no link the list could hold. %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not merge &quot;%1&quot;: a line of it is no link the list could hold. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is kept until its links are safely saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was replaced while it was merged, and is kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is merged but could not be removed: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not merge &quot;%1&quot;. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not merge &quot;%1&quot;: merging it would take links out of the list.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -421,6 +476,26 @@ F1: these keys</source>
     </message>
     <message>
         <source>it kept changing while it was read (another program is writing it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, not a copy of the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it belongs to another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has other names (hard links), so it is no plain copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another program kept changing it while it was saved (it does not take the lock)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another program changed it while it was saved</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
