@@ -125,8 +125,8 @@ int RunRemove(CommandCall call)
             return Fail(ExitNothing, QStringLiteral("No link has the URL \"%1\".").arg(name));
         rows.insert(found.begin(), found.end());
     }
-    if (rows.count(0))
-        return Fail(ExitNothing, FirstEntryIsKept());
+    if (const QString refusal = FirstEntryRefusal(LinkEdit::Kind::Remove, *rows.begin()); !refusal.isEmpty())
+        return Fail(ExitNothing, refusal);
 
     // From the bottom up, so that each row is still where it was read.
     LinkChange edits;
@@ -166,8 +166,8 @@ int RunEdit(CommandCall call)
     const int row = EntryAt(entries, parser.positionalArguments().first(), &status);
     if (row < 0)
         return status;
-    if (row == 0)
-        return Fail(ExitNothing, FirstEntryIsFixed());
+    if (const QString refusal = FirstEntryRefusal(LinkEdit::Kind::Replace, row); !refusal.isEmpty())
+        return Fail(ExitNothing, refusal);
     const LinkLine line = entries.line(row);
     LinkLine replacement = line;
     QString refusal;
@@ -210,8 +210,7 @@ int RunMove(CommandCall call)
     const int to = EntryAt(entries, places.at(1), &status);
     if (to < 0)
         return status;
-    if (row == 0 || to == 0)
-        return Fail(ExitNothing, row == 0 ? FirstEntryIsFixed()
-                                          : QStringLiteral("Nothing moves above the first link: it stays on top."));
+    if (const QString refusal = FirstEntryRefusal(LinkEdit::Kind::Move, row, to); !refusal.isEmpty())
+        return Fail(ExitNothing, refusal);
     return commitAndPrint(&store, LinkEdit::move(row, entries.line(row), to - row), entries);
 }

@@ -1,5 +1,7 @@
 #include "linkactions.h"
 
+#include "linkvalues.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -126,15 +128,17 @@ QString LinkActions::keysText()
 void LinkActions::enableFor(int row, int count, bool canUndo, bool canRedo)
 {
     const bool any = row >= 0;
-    const bool editable = row > 0; // entry 0 is fixed
+    const auto allowed = [row](LinkEdit::Kind kind, int to = -1) {
+        return row >= 0 && FirstEntryRefusal(kind, row, to).isEmpty();
+    };
     jump->setEnabled(any);
     openKeepingDialog->setEnabled(any);
     copyUrl->setEnabled(any);
-    editDescription->setEnabled(editable);
-    editUrl->setEnabled(editable);
-    moveUp->setEnabled(row > 1);
-    moveDown->setEnabled(editable && row + 1 < count);
-    remove->setEnabled(editable);
+    editDescription->setEnabled(allowed(LinkEdit::Kind::Replace));
+    editUrl->setEnabled(allowed(LinkEdit::Kind::Replace));
+    moveUp->setEnabled(row > 0 && allowed(LinkEdit::Kind::Move, row - 1));
+    moveDown->setEnabled(row + 1 < count && allowed(LinkEdit::Kind::Move, row + 1));
+    remove->setEnabled(allowed(LinkEdit::Kind::Remove));
     undo->setEnabled(canUndo);
     redo->setEnabled(canRedo);
 }

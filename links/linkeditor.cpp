@@ -151,8 +151,8 @@ void LinkEditor::editValue(std::string LinkLine::*field, const QString &label,
     const int row = m_selection->row();
     if (row < 0)
         return;
-    if (row == 0) {
-        ShowPlainMessage(m_dialog, QMessageBox::Information, QStringLiteral("Edit Link"), FirstEntryIsFixed());
+    if (const QString fixed = FirstEntryRefusal(LinkEdit::Kind::Replace, row); !fixed.isEmpty()) {
+        ShowPlainMessage(m_dialog, QMessageBox::Information, QStringLiteral("Edit Link"), fixed);
         return;
     }
     if (refuseWhenReadOnly())
@@ -178,10 +178,9 @@ void LinkEditor::editValue(std::string LinkLine::*field, const QString &label,
 
 void LinkEditor::move(int delta)
 {
-    // Entry 0 never moves, and nothing moves above it.
     const int row = m_selection->row();
     const int to = row + delta;
-    if (row <= 0 || to < 1 || to >= m_links->count())
+    if (row < 0 || to < 0 || to >= m_links->count() || !FirstEntryRefusal(LinkEdit::Kind::Move, row, to).isEmpty())
         return;
     if (refuseWhenReadOnly())
         return;
@@ -191,12 +190,11 @@ void LinkEditor::move(int delta)
 
 void LinkEditor::remove()
 {
-    // The first entry is the anchor and is never deleted here.
     const int row = m_selection->row();
     if (row < 0)
         return;
-    if (row == 0) {
-        ShowPlainMessage(m_dialog, QMessageBox::Information, Title, FirstEntryIsKept());
+    if (const QString refusal = FirstEntryRefusal(LinkEdit::Kind::Remove, row); !refusal.isEmpty()) {
+        ShowPlainMessage(m_dialog, QMessageBox::Information, Title, refusal);
         return;
     }
     if (refuseWhenReadOnly())

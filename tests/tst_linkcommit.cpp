@@ -291,7 +291,13 @@ void TestLinkCommit::appliesEditsByTheirBytes_data()
     QTest::newRow("remove of a gone entry changes nothing")
         << ByteList{a, "y|http://y/"} << removeEdit(1, x) << gone << ByteList{a, "y|http://y/"} << -1 << -1;
     QTest::newRow("the first entry is never removed")
-        << ByteList{a, "y|http://y/"} << removeEdit(0, anchorLine()) << gone << ByteList{a, "y|http://y/"} << -1
+        << ByteList{a, "y|http://y/"} << removeEdit(0, anchorLine()) << unchanged << ByteList{a, "y|http://y/"} << -1
+        << -1;
+    QTest::newRow("the first entry is never edited")
+        << ByteList{a, "y|http://y/"} << replaceEdit(0, anchorLine(), n) << unchanged << ByteList{a, "y|http://y/"}
+        << -1 << -1;
+    QTest::newRow("the first entry never moves")
+        << ByteList{a, "y|http://y/"} << moveEdit(0, anchorLine(), 1) << unchanged << ByteList{a, "y|http://y/"} << -1
         << -1;
 
     QTest::newRow("replace found by its bytes")
@@ -354,9 +360,15 @@ void TestLinkCommit::appliesEditsByTheirBytes()
         }
         if (outcome == int(LinkEditOutcome::Unchanged)) {
             QVERIFY(!result.saved());
-            QCOMPARE(result.message, QStringLiteral("The link \"%1\" (%2) cannot move further that way.")
-                                         .arg(QString::fromStdString(edit.line.description),
-                                              QString::fromStdString(edit.line.url)));
+            const QString firstStays = QStringLiteral("it is put back at the top of the list whenever the list is read.");
+            const QString expected
+                = edit.row != 0 ? QStringLiteral("The link \"%1\" (%2) cannot move further that way.")
+                                      .arg(QString::fromStdString(edit.line.description),
+                                           QString::fromStdString(edit.line.url))
+                : edit.kind == LinkEdit::Kind::Remove
+                    ? QStringLiteral("The first link cannot be deleted: ") + firstStays
+                    : QStringLiteral("The first link cannot be edited, just as it cannot be deleted: ") + firstStays;
+            QCOMPARE(result.message, expected);
             continue;
         }
         QVERIFY(result.saved());

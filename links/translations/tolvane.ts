@@ -557,6 +557,10 @@ F1: these keys</source>
         <source>A description cannot contain the control character %1: the list shows text only.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Nothing moves above the first link: it stays on top.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TLinkForm</name>

@@ -38,6 +38,11 @@ bool TypedLine(const QString &url, const QString &description, LinkEncoding enco
 // Why entry 0 cannot be edited, and why it cannot be deleted.
 QString FirstEntryIsFixed();
 QString FirstEntryIsKept();
+// Why an edit of `kind` at entry `row` (a move: to entry `to`) is refused
+// because the first entry stays on top, where it is put back whenever the
+// list is read: empty when it is not. Clients ask it before they prompt;
+// the store refuses such an edit all the same.
+QString FirstEntryRefusal(LinkEdit::Kind kind, int row, int to = -1);
 
 // The URL that a link's value may be opened as, or an empty QUrl with the
 // reason in plain words. A value without a scheme ("example.com") is taken

@@ -2,6 +2,7 @@
 
 #include "linkentrieslines.h"
 #include "linktext.h"
+#include "linkvalues.h"
 
 #include <QCoreApplication>
 
@@ -78,6 +79,14 @@ LinkEditOutcome locate(const LinkEntries &entries, const LinkEdit &edit, LinkEdi
         return LinkEditOutcome::Gone;
     };
     const int count = int(entries.count());
+    // The first entry stays on top: an edit that names it is told why.
+    const bool anchorOnTop = count > 0 && LinkEntriesLines::of(entries).at(0) == AnchorLink();
+    const bool namesTheFirst = edit.row == 0 && count > 0 && isLine(entries, 0, edit.line)
+                               && (edit.kind != LinkEdit::Kind::Remove || anchorOnTop);
+    if (namesTheFirst && edit.kind != LinkEdit::Kind::Insert) {
+        *reason = FirstEntryRefusal(edit.kind, 0);
+        return LinkEditOutcome::Unchanged;
+    }
 
     switch (edit.kind) {
     case LinkEdit::Kind::Insert: {
@@ -92,7 +101,6 @@ LinkEditOutcome locate(const LinkEntries &entries, const LinkEdit &edit, LinkEdi
     case LinkEdit::Kind::Remove: {
         // The anchor on top stays; anything else there (an insert made
         // without a selection, taken back) may go.
-        const bool anchorOnTop = count > 0 && LinkEntriesLines::of(entries).at(0) == AnchorLink();
         const int row = findLine(entries, edit.line, edit.row, anchorOnTop ? 1 : 0, &edit.after);
         if (row < 0)
             return gone();

@@ -9,7 +9,7 @@ enum class LinkEditOutcome {
     Applied,
     Gone,      // the entry it names is not in the list: nothing changed
     Refused,   // it would break the file (a line break in a value, the first entry)
-    Unchanged, // a move that cannot go further: nothing to do
+    Unchanged, // a move that cannot go further, or an edit of the first entry: nothing to do
 };
 
 // Applies `edit` to `entries`. The entries it names are found by their bytes,

@@ -157,6 +157,25 @@ QString FirstEntryIsKept()
                                        "whenever the list is read.");
 }
 
+QString FirstEntryRefusal(LinkEdit::Kind kind, int row, int to)
+{
+    switch (kind) {
+    case LinkEdit::Kind::Insert:
+        return {};
+    case LinkEdit::Kind::Remove:
+        return row == 0 ? FirstEntryIsKept() : QString();
+    case LinkEdit::Kind::Replace:
+        return row == 0 ? FirstEntryIsFixed() : QString();
+    case LinkEdit::Kind::Move:
+        if (row == 0)
+            return FirstEntryIsFixed();
+        return to == 0 ? QCoreApplication::translate("LinkValues",
+                                                     "Nothing moves above the first link: it stays on top.")
+                       : QString();
+    }
+    return {};
+}
+
 QUrl UrlToOpen(std::string_view value, QString *reason, LinkEncoding encoding)
 {
     const QString text = DecodeLinkText(value, encoding).trimmed();
