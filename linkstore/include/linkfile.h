@@ -32,6 +32,27 @@ extern const std::array<DefaultLink, 6> DefaultLinks;
 // anything else, so the maker's entry can never be lost.
 std::string_view AnchorLink();
 
+// A line's two parts: the description before its first "|", the URL after
+// it. A line without "|" is all URL, and a save writes it with "|" in front.
+// `separator` is where the "|" is, std::string_view::npos for none.
+struct LinkLineParts
+{
+    std::string_view description;
+    std::string_view url;
+};
+inline LinkLineParts SplitLinkLine(std::string_view line, size_t separator)
+{
+    // An empty description still points into the line: never a null pointer
+    // to copy from.
+    if (separator == std::string_view::npos)
+        return {line.substr(0, 0), line};
+    return {line.substr(0, separator), line.substr(separator + 1)};
+}
+inline LinkLineParts SplitLinkLine(std::string_view line)
+{
+    return SplitLinkLine(line, line.find('|'));
+}
+
 // The link list: its lines as the file holds them, each split at its first
 // "|" when read (a line without one is all URL), whether the file began with
 // a UTF-8 byte-order mark (written back by every save), the file's encoding,
@@ -58,10 +79,8 @@ public:
     {
         qsizetype row = 0;
         m_lines.forEach([&](std::string_view line, size_t separator) {
-            if (separator == std::string_view::npos)
-                visit(row++, line.substr(0, 0), line);
-            else
-                visit(row++, line.substr(0, separator), line.substr(separator + 1));
+            const LinkLineParts parts = SplitLinkLine(line, separator);
+            visit(row++, parts.description, parts.url);
         });
     }
 

@@ -54,17 +54,12 @@ std::string_view AnchorLink()
 
 std::string_view LinkEntries::description(qsizetype row) const
 {
-    const std::string_view line = m_lines.at(row);
-    const size_t separator = m_lines.separatorAt(row);
-    // Empty, but still pointing into the line: never a null pointer to copy from.
-    return line.substr(0, separator == std::string_view::npos ? 0 : separator);
+    return SplitLinkLine(m_lines.at(row), m_lines.separatorAt(row)).description;
 }
 
 std::string_view LinkEntries::url(qsizetype row) const
 {
-    const std::string_view line = m_lines.at(row);
-    const size_t separator = m_lines.separatorAt(row);
-    return separator == std::string_view::npos ? line : line.substr(separator + 1);
+    return SplitLinkLine(m_lines.at(row), m_lines.separatorAt(row)).url;
 }
 
 void LinkEntries::insert(qsizetype row, const LinkLine &line)

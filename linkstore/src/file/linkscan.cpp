@@ -106,10 +106,8 @@ private:
 
     void visit(std::string_view bytes, size_t separator)
     {
-        if (separator == std::string_view::npos)
-            m_visit(m_row, bytes.substr(0, 0), bytes, m_encoding);
-        else
-            m_visit(m_row, bytes.substr(0, separator), bytes.substr(separator + 1), m_encoding);
+        const LinkLineParts parts = SplitLinkLine(bytes, separator);
+        m_visit(m_row, parts.description, parts.url, m_encoding);
         ++m_row;
     }
 

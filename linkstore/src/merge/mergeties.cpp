@@ -1,28 +1,15 @@
 #include "mergeties.h"
 
 #include "linediff.h"
+#include "linkfile.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace {
 
-struct Parts
-{
-    std::string_view description;
-    std::string_view url;
-};
-
-Parts partsOf(std::string_view line)
-{
-    const size_t bar = line.find('|');
-    if (bar == std::string_view::npos)
-        return {{}, line};
-    return {line.substr(0, bar), line.substr(bar + 1)};
-}
-
 // An empty part tells no entry from another.
-bool sameEntry(const Parts &a, const Parts &b)
+bool sameEntry(const LinkLineParts &a, const LinkLineParts &b)
 {
     return (!a.url.empty() && a.url == b.url) || (!a.description.empty() && a.description == b.description);
 }
@@ -132,14 +119,14 @@ private:
         for (int32_t j = sideFrom; j < sideTo; ++j) {
             if (m_ties.baseOf[size_t(j)] < 0) {
                 m_side.push_back(j);
-                m_sideParts.push_back(partsOf(m_sideBytes[size_t(j)]));
+                m_sideParts.push_back(SplitLinkLine(m_sideBytes[size_t(j)]));
             }
         }
         if (m_base.empty() || m_side.empty())
             return;
         // The common case, one line for one.
         if (m_base.size() == 1 && m_side.size() == 1) {
-            if (sameEntry(partsOf(m_baseBytes[size_t(m_base.front())]), m_sideParts.front()))
+            if (sameEntry(SplitLinkLine(m_baseBytes[size_t(m_base.front())]), m_sideParts.front()))
                 tieInOrder(m_base.front(), m_side.front());
             return;
         }
@@ -154,10 +141,10 @@ private:
     {
         PartCounts byUrl;
         PartCounts byDescription;
-        std::vector<Parts> baseParts;
+        std::vector<LinkLineParts> baseParts;
         baseParts.reserve(m_base.size());
         for (const int32_t i : m_base) {
-            baseParts.push_back(partsOf(m_baseBytes[size_t(i)]));
+            baseParts.push_back(SplitLinkLine(m_baseBytes[size_t(i)]));
             if (!baseParts.back().url.empty())
                 ++byUrl[baseParts.back().url].base;
             if (!baseParts.back().description.empty())
@@ -200,7 +187,7 @@ private:
     // The gap at hand: its lines left over, and the side's split.
     std::vector<int32_t> m_base;
     std::vector<int32_t> m_side;
-    std::vector<Parts> m_sideParts;
+    std::vector<LinkLineParts> m_sideParts;
 };
 
 } // namespace
