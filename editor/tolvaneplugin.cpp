@@ -15,10 +15,10 @@ K_PLUGIN_CLASS_WITH_JSON(TolvanePlugin, "tolvaneplugin.json")
 TolvanePlugin::TolvanePlugin(QObject *parent, const QVariantList &)
     : KTextEditor::Plugin(parent)
     , m_linkFileName(LinkStore::forUser(QCoreApplication::applicationDirPath()).fileName())
+    , m_openerMaker([](QObject *owner) { return new KioLinkOpener(owner); })
 {
     LinkDialogInitialization();
-    // Links open as the editor opens them, through KIO.
-    m_expert = new TVdTolvaneExpert(m_linkFileName, [](QObject *owner) { return new KioLinkOpener(owner); });
+    m_expert = new TVdTolvaneExpert(m_linkFileName, m_openerMaker);
 }
 
 TolvanePlugin::~TolvanePlugin()
@@ -29,7 +29,7 @@ TolvanePlugin::~TolvanePlugin()
 
 QObject *TolvanePlugin::createView(KTextEditor::MainWindow *mainWindow)
 {
-    return new TolvaneView(m_expert, m_linkFileName, mainWindow);
+    return new TolvaneView(m_expert, m_linkFileName, m_openerMaker, mainWindow);
 }
 
 #include "tolvaneplugin.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkopener.h"
+
 #include <KTextEditor/Plugin>
 
 #include <QVariantList>
@@ -23,4 +25,6 @@ private:
     // An editor's folder is never the place for the links: the user's file
     // is the one the installed host uses too.
     QString m_linkFileName;
+    // Links open as the editor opens them, through KIO.
+    LinkOpenerMaker m_openerMaker;
 };

@@ -36,11 +36,13 @@ public:
 
 } // namespace
 
-TolvaneView::TolvaneView(TIExpert *expert, const QString &linkFileName, KTextEditor::MainWindow *mainWindow)
+TolvaneView::TolvaneView(TIExpert *expert, const QString &linkFileName, LinkOpenerMaker openerMaker,
+                         KTextEditor::MainWindow *mainWindow)
     : QObject(mainWindow)
     , KXMLGUIClient()
     , m_expert(expert)
     , m_linkFileName(linkFileName)
+    , m_openerMaker(std::move(openerMaker))
     , m_mainWindow(mainWindow)
 {
     setComponentName(QStringLiteral("tolvane"), QStringLiteral("Tolvane"));
@@ -69,7 +71,7 @@ void TolvaneView::runDialog()
         return;
     NoAcceleratorsForDialogs noAccelerators;
     QString error;
-    if (!RunLinkDialog(m_linkFileName, m_mainWindow->window(), &error))
+    if (!RunLinkDialog(m_linkFileName, m_mainWindow->window(), &error, m_openerMaker))
         QMessageBox::critical(m_mainWindow->window(), QStringLiteral("Tolvane"), error);
     updateAction();
 }
