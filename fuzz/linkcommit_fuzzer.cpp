@@ -124,6 +124,12 @@ enum class Outcome { Applied, NotApplied, Refused };
 Outcome apply(Reference *r, const LinkEdit &edit)
 {
     const int count = int(r->size());
+    // An edit that names the first entry where it stands is refused: it
+    // stays on top, and a copy of it further down is not what was named.
+    const bool anchorOnTop = count > 0 && (*r)[0] == entryOf(anchorLine());
+    if (edit.kind != LinkEdit::Kind::Insert && edit.row == 0 && count > 0 && (*r)[0] == toEntry(edit.line)
+        && (edit.kind != LinkEdit::Kind::Remove || anchorOnTop))
+        return Outcome::NotApplied;
     switch (edit.kind) {
     case LinkEdit::Kind::Insert: {
         if (breaks(toEntry(edit.line)))
@@ -134,7 +140,6 @@ Outcome apply(Reference *r, const LinkEdit &edit)
         return Outcome::Applied;
     }
     case LinkEdit::Kind::Remove: {
-        const bool anchorOnTop = count > 0 && (*r)[0] == entryOf(anchorLine());
         const Entry above = toEntry(edit.after);
         const int at = find(*r, toEntry(edit.line), edit.row, anchorOnTop ? 1 : 0, &above);
         if (at < 0)
