@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -123,6 +124,18 @@ int main(int argc, char *argv[])
                 fail(error);
         },
         [&] { write(merged, oursLines); });
+    // The same, ours written a while before, as a list at rest is: the read
+    // need not wait out the time tick of a write made just now, which the
+    // settled read waits for (git writes ours just before it runs a driver).
+    const double restedMs = medianMs(
+        [&] {
+            if (!MergeLinkFiles(base, merged, theirs, &merge, &error))
+                fail(error);
+        },
+        [&] {
+            write(merged, oursLines);
+            QThread::msleep(50);
+        });
     // Read as the store reads them.
     const auto parsed = [](const QString &fileName) {
         QByteArray bytes;
@@ -152,7 +165,9 @@ int main(int argc, char *argv[])
 
     std::printf("%d links, %d changes on each side, %.1f MB a file\n", links, changes, double(QFile(base).size()) / 1e6);
     std::printf("%s\n", qPrintable(LinkMergeSummary(merge)));
-    std::printf("MergeLinkFiles   %8.1f ms   (read, merge, locked and synced save)\n", fileMs);
+    std::printf("MergeLinkFiles   %8.1f ms   (read, merge, locked and synced save; ours written just before)\n",
+                fileMs);
+    std::printf("MergeLinkFiles   %8.1f ms   (the same, ours written 50 ms before)\n", restedMs);
     std::printf("diff3 -m         %8.1f ms   (read, merge, write)\n", diff3Ms);
     std::printf("MergeLinkLists   %8.1f ms   (the merge alone, lists in memory)\n", listMs);
     return 0;
