@@ -139,6 +139,8 @@ private:
     Attempt applyAndSave(const LinkChange &change, const LinkEntries &known, LinkCommit *result);
     Attempt mergeAndSave(const LinkEntries &base, const LinkEntries &theirs, const QString &theirsName,
                          LinkMerge *merge, LinkCommit *result);
+    // Runs `attempt` again while the file changed under it, a few times.
+    LinkCommit saveRetrying(const std::function<Attempt(LinkCommit *)> &attempt);
     Read read(LinkEntries *entries, bool *repair, QString *reason);
     // What a missing file is created with.
     LinkEntries initialEntries() const;

@@ -294,15 +294,7 @@ LinkCommit LinkStore::commit(const LinkChange &change, const LinkEntries &known)
     // must go on knowing the file as it was.
     const FileStamp knownStamp = m_stamp;
     const LinkEncoding knownEncoding = m_encoding;
-    for (int attempt = 1;; ++attempt) {
-        result = LinkCommit{};
-        if (applyAndSave(change, known, &result) != Attempt::ChangedMeanwhile)
-            break;
-        if (attempt == MaxSaveAttempts) {
-            result.message = SaveError(m_fileName, keptChanging());
-            break;
-        }
-    }
+    result = saveRetrying([&](LinkCommit *attempt) { return applyAndSave(change, known, attempt); });
     if (result.outcome == LinkCommitOutcome::Failed) {
         m_stamp = knownStamp;
         m_encoding = knownEncoding;
@@ -379,11 +371,17 @@ LinkCommit LinkStore::merge(const LinkEntries &base, const LinkEntries &theirs, 
         *merge = LinkMerge{};
         return result;
     }
-    for (int attempt = 1;; ++attempt) {
+    return saveRetrying([&](LinkCommit *attempt) { return mergeAndSave(base, theirs, theirsName, merge, attempt); });
+}
+
+LinkCommit LinkStore::saveRetrying(const std::function<Attempt(LinkCommit *)> &attempt)
+{
+    LinkCommit result;
+    for (int tries = 1;; ++tries) {
         result = LinkCommit{};
-        if (mergeAndSave(base, theirs, theirsName, merge, &result) != Attempt::ChangedMeanwhile)
+        if (attempt(&result) != Attempt::ChangedMeanwhile)
             return result;
-        if (attempt == MaxSaveAttempts) {
+        if (tries == MaxSaveAttempts) {
             result.message = SaveError(m_fileName, keptChanging());
             return result;
         }
