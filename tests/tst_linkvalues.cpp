@@ -153,6 +153,12 @@ void TestLinkValues::refusesUrls_data()
                          << QStringLiteral("U+0000");
     QTest::newRow("javascript after blanks") << QStringLiteral("  javascript:alert(1)") << utf8
                                              << QStringLiteral("\"javascript:alert(1)\" cannot be added");
+    const QString longest = QStringLiteral("https://x/") + QString(MaxLinkValueLength - 10, QLatin1Char('a'));
+    QTest::newRow("as long as a link holds") << longest << utf8 << QString();
+    QTest::newRow("half of a pair") << QStringLiteral("https://x/") + QChar(0xD800) << utf8
+                                    << QStringLiteral("A URL cannot contain U+D800");
+    QTest::newRow("a character longer") << longest + QLatin1Char('a') << utf8
+                                        << QStringLiteral("A URL of 65537 characters is too long");
     QTest::newRow("what Windows-1252 has no byte for")
         << QStringLiteral("https://x/\u2713") << int(LinkEncoding::Windows1252) << QStringLiteral("Windows-1252");
 }
@@ -183,6 +189,16 @@ void TestLinkValues::refusesDescriptions_data()
     QTest::newRow("U+0001") << QStringLiteral("a\x01") << QStringLiteral("control character U+0001");
     QTest::newRow("escape sequence") << QStringLiteral("\x1b[31mred") << QStringLiteral("U+001B");
     QTest::newRow("tab inside") << QStringLiteral("a\tb") << QStringLiteral("U+0009");
+    QTest::newRow("as long as a link holds") << QString(MaxLinkValueLength, QLatin1Char('t')) << QString();
+    QTest::newRow("a character outside the BMP") << QStringLiteral("\U0001F517 links") << QString();
+    QTest::newRow("half of a pair") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
+                                    << QStringLiteral("A description cannot contain U+D83D");
+    QTest::newRow("the other half alone") << QString(QChar(0xDD17)) << QStringLiteral("U+DD17");
+    QTest::newRow("a million characters") << QString(1000000, QLatin1Char('t'))
+                                          << QStringLiteral("A description of 1000000 characters is too long");
+    // Blanks around do not count: they are not stored.
+    QTest::newRow("longest with blanks around")
+        << QStringLiteral("  ") + QString(MaxLinkValueLength, QLatin1Char('t')) + QStringLiteral("  ") << QString();
 }
 
 void TestLinkValues::refusesDescriptions()

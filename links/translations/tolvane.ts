@@ -561,6 +561,22 @@ F1: these keys</source>
         <source>Nothing moves above the first link: it stays on top.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 of %2 characters is too long: the most a link holds is %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot contain %2, half of a character without its other half.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A description</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TLinkForm</name>

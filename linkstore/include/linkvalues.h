@@ -14,12 +14,18 @@
 // prompts, the terminal command and the bookmark import trim and refuse the
 // same values the same way.
 
+// The longest URL or description a client may add: far beyond any address
+// or title, yet short enough that a link always fits in a message to a
+// browser (which takes at most 1 MB).
+inline constexpr qsizetype MaxLinkValueLength = 65536;
+
 // A typed URL or description as it is stored: without the blanks around it.
 QString TrimmedLinkValue(const QString &value);
 
 // Why a typed URL or description, once trimmed, cannot be stored in a file
 // in `encoding`, or an empty string when it can. Neither may hold a line
-// break or another control character, nor a description "|". A URL must not
+// break or another control character, nor a description "|", nor be longer
+// than MaxLinkValueLength characters. A URL must not
 // be empty; one that Jump would never open (a leading "-", javascript: and
 // data:) is refused with Jump's words. An empty description is fine: the
 // list shows the URL.

@@ -22,9 +22,37 @@ qsizetype firstControl(const QString &text)
     return -1;
 }
 
+QString lengthRefusal(const QString &text, const char *what)
+{
+    if (text.size() <= MaxLinkValueLength)
+        return {};
+    return QCoreApplication::translate("LinkValues", "%1 of %2 characters is too long: the most a link holds is %3.")
+        .arg(QCoreApplication::translate("LinkValues", what))
+        .arg(text.size())
+        .arg(MaxLinkValueLength);
+}
+
 QString codePoint(QChar c)
 {
     return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Half of a surrogate pair is no character: written as UTF-8 it would come
+// back as another one.
+QString unpairedSurrogateRefusal(const QString &text, const char *what)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return QCoreApplication::translate("LinkValues", "%1 cannot contain %2, half of a character without "
+                                                             "its other half.")
+                .arg(QCoreApplication::translate("LinkValues", what), codePoint(c));
+    }
+    return {};
 }
 
 // What the file's encoding cannot hold, named by its first character.
@@ -83,6 +111,8 @@ QString UrlRefusal(const QString &url, LinkEncoding encoding)
     const QString value = TrimmedLinkValue(url);
     if (value.isEmpty())
         return QCoreApplication::translate("LinkValues", "A link needs a URL: an empty one cannot be opened.");
+    if (const QString tooLong = lengthRefusal(value, QT_TRANSLATE_NOOP("LinkValues", "A URL")); !tooLong.isEmpty())
+        return tooLong;
     if (hasLineBreak(value))
         return QCoreApplication::translate("LinkValues",
                                            "A URL cannot contain a line break: the links file holds one link per line.");
@@ -90,6 +120,8 @@ QString UrlRefusal(const QString &url, LinkEncoding encoding)
         return QCoreApplication::translate("LinkValues", "A URL cannot contain the control character %1: no web "
                                                          "address or file name holds one.")
             .arg(codePoint(value.at(at)));
+    if (const QString half = unpairedSurrogateRefusal(value, QT_TRANSLATE_NOOP("LinkValues", "A URL")); !half.isEmpty())
+        return half;
     QString why;
     if (neverOpened(value, &why))
         return QCoreApplication::translate("LinkValues", "\"%1\" cannot be added: %2").arg(value, why);
@@ -99,6 +131,9 @@ QString UrlRefusal(const QString &url, LinkEncoding encoding)
 QString DescriptionRefusal(const QString &description, LinkEncoding encoding)
 {
     const QString value = TrimmedLinkValue(description);
+    if (const QString tooLong = lengthRefusal(value, QT_TRANSLATE_NOOP("LinkValues", "A description"));
+        !tooLong.isEmpty())
+        return tooLong;
     if (hasLineBreak(value))
         return QCoreApplication::translate(
             "LinkValues", "A description cannot contain a line break: the links file holds one link per line.");
@@ -106,6 +141,9 @@ QString DescriptionRefusal(const QString &description, LinkEncoding encoding)
         return QCoreApplication::translate("LinkValues", "A description cannot contain the control character %1: "
                                                          "the list shows text only.")
             .arg(codePoint(value.at(at)));
+    if (const QString half = unpairedSurrogateRefusal(value, QT_TRANSLATE_NOOP("LinkValues", "A description"));
+        !half.isEmpty())
+        return half;
     if (value.contains(QLatin1Char('|')))
         return QCoreApplication::translate("LinkValues",
                                            "A description cannot contain \"|\": the links file uses it to separate "
