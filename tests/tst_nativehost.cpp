@@ -202,21 +202,29 @@ void TestNativeHost::findsWithTheFilterRule()
 {
     QVERIFY(writeAll(m_file, anchor() + "\r\n"
                                  + "Qt documentation|https://doc.qt.io/\r\nCaf\xC3\xA9 menu|https://cafe.example/\r\n"
-                                   "|https://bare.example/qt\r\n"));
+                                   "|https://bare.example/qt\r\nNo scheme|example.org/caf\xC3\xA9\r\n"
+                                   "Hand-edited|javascript:alert(1)\r\n"));
     const HostRun run = this->run(
         frame({{QStringLiteral("command"), QStringLiteral("find")}, {QStringLiteral("text"), QStringLiteral("QT")}})
         + frame({{QStringLiteral("command"), QStringLiteral("find")}, {QStringLiteral("text"), QStringLiteral("CAF\u00c9")}})
-        + frame({{QStringLiteral("command"), QStringLiteral("find")}, {QStringLiteral("limit"), 2}}));
+        + frame({{QStringLiteral("command"), QStringLiteral("find")}, {QStringLiteral("limit"), 2}})
+        + frame({{QStringLiteral("command"), QStringLiteral("find")}}));
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.replies.size(), 3);
+    QCOMPARE(run.replies.size(), 4);
     const QJsonArray qt = run.replies[0].value(QStringLiteral("links")).toArray();
     QCOMPARE(qt.size(), 2);
     QCOMPARE(qt[0][QStringLiteral("index")], QJsonValue(1));
     QCOMPARE(qt[1][QStringLiteral("url")], QJsonValue(QStringLiteral("https://bare.example/qt")));
-    QCOMPARE(run.replies[1].value(QStringLiteral("links")).toArray().size(), 1);
+    QCOMPARE(qt[0][QStringLiteral("open")], QJsonValue(QStringLiteral("https://doc.qt.io/")));
+    QCOMPARE(run.replies[1].value(QStringLiteral("links")).toArray().size(), 2);
     // No text: every link, the first ones up to the limit.
     QCOMPARE(run.replies[2].value(QStringLiteral("links")).toArray().size(), 2);
-    QCOMPARE(run.replies[2].value(QStringLiteral("total")), QJsonValue(4));
+    QCOMPARE(run.replies[2].value(QStringLiteral("total")), QJsonValue(6));
+    // Opened as Jump opens them: a bare name as a web address, a script never.
+    const QJsonArray all = run.replies[3].value(QStringLiteral("links")).toArray();
+    QCOMPARE(all[4][QStringLiteral("open")], QJsonValue(QStringLiteral("http://example.org/caf%C3%A9")));
+    QVERIFY(!all[5].toObject().contains(QStringLiteral("open")));
+    QVERIFY(all[5][QStringLiteral("unopenable")].toString().contains(QStringLiteral("javascript:")));
 }
 
 void TestNativeHost::findOverAMillionLinksAnswersItsFirstMatches()

@@ -181,9 +181,17 @@ QJsonObject BrowserRequests::find(const QJsonObject &request)
             const QString urlText = shown(url, encoding);
             if (urlText.size() > MaxLinkValueLength)
                 return;
-            const QJsonObject link{{QStringLiteral("index"), row},
-                                   {QStringLiteral("description"), shown(description, encoding)},
-                                   {QStringLiteral("url"), urlText}};
+            QJsonObject link{{QStringLiteral("index"), row},
+                             {QStringLiteral("description"), shown(description, encoding)},
+                             {QStringLiteral("url"), urlText}};
+            // What a browser's tab opens: the address Jump would hand the
+            // desktop ("example.org" is a web address), or why there is none.
+            QString reason;
+            const QUrl target = UrlToOpen(url, &reason, encoding);
+            if (target.isEmpty())
+                link.insert(QStringLiteral("unopenable"), reason);
+            else
+                link.insert(QStringLiteral("open"), QString::fromUtf8(target.toEncoded()));
             const qsizetype linkSize = QJsonDocument(link).toJson(QJsonDocument::Compact).size() + 1;
             if (links.size() == limit || size + linkSize > MaxReplySize) {
                 full = true;

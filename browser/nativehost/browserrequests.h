@@ -12,6 +12,9 @@
 //   {"command": "add",  "url": U, "description": D} -> {"index"} or a refusal
 //   {"command": "find", "text": T, "limit": N}      -> {"links": [...], "total"}
 //
+// A found link has its "index", "description", "url", and "open", the
+// address a tab opens, or "unopenable", why it has none.
+//
 // Every answer has "ok"; a failed one has "error" in words for the user, and
 // a refused duplicate also names the link that has the URL ("existing").
 // "id", when the request has one, comes back as it was sent. The store does
