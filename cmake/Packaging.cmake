@@ -20,10 +20,18 @@ if(QT_VERSION_MAJOR EQUAL 6)
  them in the desktop's browser. tolvane-host loads design-time packages and
  runs their commands; the links package gives it the Tolvane command. The
  tolvane command lists, finds, changes, opens and checks the same links from
- a terminal, and imports and exports the browsers' bookmark files.")
+ a terminal, and imports and exports the browsers' bookmark files. An
+ extension for Chromium and Firefox ESR adds the page you are on.")
   # Qt loads its platform plugins at run time and opens links with xdg-open:
   # neither shows up in the binaries' dependencies.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
+  # The browser extension works in either browser; it needs neither.
+  set(CPACK_DEBIAN_PACKAGE_ENHANCES "chromium, firefox-esr")
+  # What the package puts in /etc is the administrator's to change, and
+  # dpkg keeps their change.
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles
+       "/etc/chromium/native-messaging-hosts/${TOLVANE_NATIVE_HOST_NAME}.json\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
 else()
   set(TOLVANE_DEB_NAME tolvane-ktexteditor-plugin)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "web links dialog for Kate and KDevelop")

@@ -2,8 +2,13 @@
 // it holds, what it depends on, that lintian finds no error, that the host
 // extracted from its package runs from there with its package found, and
 // that the menu entry, the manual and the README tell a user what they need.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +46,16 @@ Run run(const QString &program, const QStringList &arguments, const QProcessEnvi
     return result;
 }
 
+// The browser extension's files, under `folder`.
+QStringList extension(const QString &folder)
+{
+    QStringList files;
+    for (const char *file : {"manifest.json", "popup.html", "popup.css", "popup.js", "nativelinks.js",
+                             "icons/icon-16.png", "icons/icon-32.png", "icons/icon-48.png", "icons/icon-128.png"})
+        files.append(folder + QLatin1String(file));
+    return files;
+}
+
 // The one package of that name in dist/; empty when there is not exactly one.
 QString debFile(const QString &name)
 {
@@ -62,6 +77,7 @@ private Q_SLOTS:
     void lintianFindsNoError_data();
     void lintianFindsNoError();
     void extractedHostListsItsPackage();
+    void browserHostManifestsLetOnlyOurExtensionIn();
     void menuEntryOpensTheLinksDialog();
     void manualListsTheKeys();
     void readmeIsShipped();
@@ -109,7 +125,12 @@ void TestDebPackage::contents_data()
                                          QStringLiteral("./usr/share/icons/hicolor/scalable/apps/tolvane-host.svg"),
                                          QStringLiteral("./usr/share/man/man1/tolvane-host.1.gz"),
                                          QStringLiteral("./usr/share/doc/tolvane/copyright"),
-                                         QStringLiteral("./usr/share/doc/tolvane/changelog.gz")};
+                                         QStringLiteral("./usr/share/doc/tolvane/changelog.gz"),
+                                         QStringLiteral("./usr/lib/tolvane/tolvane-native-host"),
+                                         QStringLiteral("./etc/chromium/native-messaging-hosts/tolvane.json"),
+                                         QStringLiteral("./usr/lib/mozilla/native-messaging-hosts/tolvane.json"),
+                                         QStringLiteral("./usr/share/tolvane/browser/tolvane.xpi")}
+                                         + extension(QStringLiteral("./usr/share/tolvane/browser/chromium/"));
     if (tested(QStringLiteral("tolvane-ktexteditor-plugin")))
     QTest::newRow("editor plugin")
         << QStringLiteral("tolvane-ktexteditor-plugin")
@@ -205,6 +226,53 @@ void TestDebPackage::extractedHostListsItsPackage()
     QVERIFY2(r.out.startsWith(QStringLiteral("Package %1\n").arg(package)), qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains(QLatin1String("Expert VandrellTolvane.Expert\n")), qPrintable(r.out));
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+}
+
+void TestDebPackage::browserHostManifestsLetOnlyOurExtensionIn()
+{
+    if (!tested(Host))
+        QSKIP("the host's package is made by the Qt 6 build");
+    QVERIFY(extractHost());
+    const QTemporaryDir &root = m_root;
+    const auto json = [&](const QString &file) {
+        QFile f(root.filePath(file));
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    };
+    const QJsonObject chromium = json(QStringLiteral("etc/chromium/native-messaging-hosts/tolvane.json"));
+    const QJsonObject firefox = json(QStringLiteral("usr/lib/mozilla/native-messaging-hosts/tolvane.json"));
+    const QString hostPath = QStringLiteral("/usr/lib/tolvane/tolvane-native-host");
+    for (const QJsonObject &manifest : {chromium, firefox}) {
+        QCOMPARE(manifest.value(QStringLiteral("name")).toString(), QStringLiteral("tolvane"));
+        QCOMPARE(manifest.value(QStringLiteral("type")).toString(), QStringLiteral("stdio"));
+        QCOMPARE(manifest.value(QStringLiteral("path")).toString(), hostPath);
+    }
+    QVERIFY(QFileInfo(root.filePath(hostPath.mid(1))).isExecutable());
+
+    // Chromium's ID for an unpacked extension comes from the key in its
+    // manifest: the first 16 bytes of its SHA-256, each nibble a letter a-p.
+    const QJsonObject extension = json(QStringLiteral("usr/share/tolvane/browser/chromium/manifest.json"));
+    const QByteArray key = QByteArray::fromBase64(extension.value(QStringLiteral("key")).toString().toLatin1());
+    QVERIFY(!key.isEmpty());
+    QString id;
+    for (const char nibble : QCryptographicHash::hash(key, QCryptographicHash::Sha256).left(16).toHex())
+        id += QChar(u'a' + QByteArray(1, nibble).toInt(nullptr, 16));
+    QCOMPARE(chromium.value(QStringLiteral("allowed_origins")).toArray(),
+             QJsonArray{QStringLiteral("chrome-extension://%1/").arg(id)});
+
+    // Firefox takes the .xpi's own ID.
+    const Run xpi = run(QStringLiteral("unzip"), {QStringLiteral("-p"),
+                                                  root.filePath(QStringLiteral("usr/share/tolvane/browser/tolvane.xpi")),
+                                                  QStringLiteral("manifest.json")});
+    QCOMPARE(xpi.exitCode, 0);
+    const QJsonObject packed = QJsonDocument::fromJson(xpi.out.toUtf8()).object();
+    QCOMPARE(packed, extension);
+    const QString geckoId = packed[QStringLiteral("browser_specific_settings")][QStringLiteral("gecko")][QStringLiteral("id")].toString();
+    QVERIFY(!geckoId.isEmpty());
+    QCOMPARE(firefox.value(QStringLiteral("allowed_extensions")).toArray(), QJsonArray{geckoId});
+    // Only the tab the user asks about, and the host.
+    QCOMPARE(extension.value(QStringLiteral("permissions")).toArray(),
+             (QJsonArray{QStringLiteral("activeTab"), QStringLiteral("nativeMessaging")}));
+    QVERIFY(!extension.contains(QStringLiteral("host_permissions")));
 }
 
 void TestDebPackage::menuEntryOpensTheLinksDialog()
