@@ -106,7 +106,8 @@ void TestDebPackage::contents_data()
     QTest::addColumn<QStringList>("files");
     const QStringList readme{QStringLiteral("README.md"), QStringLiteral("docs/context-menu.png"),
                              QStringLiteral("docs/dialog.png"), QStringLiteral("docs/filter.png"),
-                             QStringLiteral("docs/kate-dialog.png")};
+                             QStringLiteral("docs/kate-dialog.png"), QStringLiteral("docs/browser-popup-chromium.png"),
+                             QStringLiteral("docs/browser-popup-firefox.png")};
     const auto docs = [&readme](const QString &package) {
         QStringList files;
         for (const QString &file : readme)

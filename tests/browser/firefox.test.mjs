@@ -114,3 +114,37 @@ describe('Firefox ESR', () => {
     }
   });
 });
+
+// How the README installs it for good: Firefox ESR takes an extension that
+// is not signed once xpinstall.signatures.required is false, and only then.
+describe('Firefox ESR, the .xpi installed from its file', () => {
+  const home = new LinksHome();
+  after(() => home.remove());
+
+  const installFromFile = (firefox) => firefox.inBrowserWindow(`(async () => {
+    const {AddonManager} = ChromeUtils.importESModule('resource://gre/modules/AddonManager.sys.mjs');
+    const install = await AddonManager.getInstallForFile(new FileUtils.File(${JSON.stringify(paths.xpi)}));
+    try {
+      const addon = await install.install();
+      return JSON.stringify({id: addon.id, active: addon.isActive, temporary: addon.temporarilyInstalled});
+    } catch {
+      return JSON.stringify({error: install.error});
+    }
+  })()`).then(JSON.parse);
+
+  for (const signaturesRequired of [false, true]) {
+    it(`with xpinstall.signatures.required ${signaturesRequired}`, async () => {
+      const firefox = await Firefox.launch({profile: path.join(home.root, `firefox-${signaturesRequired}`), env: home.env,
+                                            prefs: {'xpinstall.signatures.required': signaturesRequired}});
+      try {
+        const installed = await installFromFile(firefox);
+        if (signaturesRequired)
+          assert.ok(installed.error, 'an unsigned extension was installed');
+        else
+          assert.deepEqual(installed, {id: ExtensionId, active: true, temporary: false});
+      } finally {
+        await firefox.close();
+      }
+    });
+  }
+});
