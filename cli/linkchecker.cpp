@@ -1,5 +1,6 @@
 #include "linkchecker.h"
 
+#include <QHostInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -53,6 +54,22 @@ QString reasonFor(QNetworkReply::NetworkError error, const QString &text)
     }
 }
 
+// Loopback, private, link-local and unspecified addresses: this machine and
+// its network, which a page on the internet has no business sending a
+// request to.
+bool isLocalAddress(const QHostAddress &address)
+{
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped) {
+        const auto in = [v4](quint32 network, int bits) { return (v4 >> (32 - bits)) == (network >> (32 - bits)); };
+        return in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16)
+               || in(0xA9FE0000, 16) || in(0x00000000, 8);
+    }
+    return address.isLoopback() || address.isLinkLocal() || address.isEqual(QHostAddress::AnyIPv6)
+           || address.isInSubnet(QHostAddress(QStringLiteral("fc00::")), 7);
+}
+
 } // namespace
 
 QString UnwritableTarget(const QUrl &target)
@@ -100,6 +117,10 @@ struct LinkChecker::Job
     bool skipped = false;
     bool timedOut = false;
     QNetworkReply *reply = nullptr;
+    // A link with a user name and password asks its own server through a
+    // manager of its own: the shared one never learns them, so it cannot
+    // offer them, unasked, to wherever the link redirects.
+    std::unique_ptr<QNetworkAccessManager> ownNetwork;
     // Started with the link's first request, never again: the link's
     // deadline.
     QTimer deadline;
@@ -139,6 +160,10 @@ void LinkChecker::check(const std::vector<LinkCheck> &links)
         job->current = link.url;
         job->visited.append(link.url);
         job->host = hostOf(link.url);
+        if (!job->skipped && !link.url.userInfo().isEmpty()) {
+            job->ownNetwork = std::make_unique<QNetworkAccessManager>();
+            job->ownNetwork->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        }
         job->deadline.setSingleShot(true);
         Job *raw = job.get();
         connect(&job->deadline, &QTimer::timeout, this, [this, raw] { timedOut(raw); });
@@ -192,7 +217,9 @@ void LinkChecker::send(Job *job)
     // A cookie one server sets is no business of the next request.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = job->get ? m_network.get(request) : m_network.head(request);
+    const bool atTheLink = job->visited.size() == 1;
+    QNetworkAccessManager &network = atTheLink && job->ownNetwork ? *job->ownNetwork : m_network;
+    QNetworkReply *reply = job->get ? network.get(request) : network.head(request);
     // What arrives of a body before the reply is dropped stays this small.
     reply->setReadBufferSize(BodyBufferSize);
     job->reply = reply;
@@ -270,9 +297,55 @@ bool LinkChecker::followRedirect(Job *job, const QUrl &location)
     if (job->onlyPermanent)
         job->permanentTarget = target;
     job->visited.append(target);
-    job->current = target;
-    send(job);
+    const QString from = job->current.host();
+    // A user name and password are for the server the link names: never
+    // sent on to wherever it redirects, not even by a relative Location,
+    // which keeps them when resolved.
+    job->current = target.adjusted(QUrl::RemoveUserInfo);
+    sendUnlessFromPublicToLocal(job, from);
     return true;
+}
+
+// As browsers keep pages on the internet from reaching the user's own
+// network: a redirect from a public address to a local one is reported, not
+// followed. Both hosts are looked up (a name may hide either); one that
+// cannot be looked up is left to the request itself to fail.
+void LinkChecker::sendUnlessFromPublicToLocal(Job *job, const QString &fromHost)
+{
+    const QString toHost = job->current.host();
+    // The lookups answer to the job's deadline timer, which goes with the
+    // job: a job that timed out meanwhile hears nothing.
+    lookUp(job, fromHost, [this, job, toHost](const QList<QHostAddress> &from) {
+        const bool fromPublic = !from.isEmpty()
+                                && std::none_of(from.begin(), from.end(), [](const QHostAddress &a) { return isLocalAddress(a); });
+        if (!fromPublic) {
+            send(job);
+            return;
+        }
+        lookUp(job, toHost, [this, job, toHost](const QList<QHostAddress> &to) {
+            const auto local = std::find_if(to.begin(), to.end(), [](const QHostAddress &a) { return isLocalAddress(a); });
+            if (local == to.end()) {
+                send(job);
+                return;
+            }
+            job->result.state = LinkCheck::State::Error;
+            job->result.reason = QStringLiteral("redirect from a public address to a local one (%1), not followed")
+                                     .arg(toHost == local->toString() ? toHost : toHost + QStringLiteral(" is ") + local->toString());
+            // Not from inside the job's own timer, which goes with it.
+            QMetaObject::invokeMethod(this, [this, job] { finish(job); }, Qt::QueuedConnection);
+        });
+    });
+}
+
+void LinkChecker::lookUp(Job *job, const QString &host, const std::function<void(const QList<QHostAddress> &)> &then)
+{
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        // Not from inside the caller, which may still hold the reply.
+        QMetaObject::invokeMethod(&job->deadline, [then, literal] { then({literal}); }, Qt::QueuedConnection);
+        return;
+    }
+    QHostInfo::lookupHost(host, &job->deadline, [then](const QHostInfo &info) { then(info.addresses()); });
 }
 
 bool LinkChecker::retryWithGet(Job *job)

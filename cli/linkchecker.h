@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,9 +40,12 @@ QString ShownTarget(const QUrl &target);
 // Tries web links as a browser would reach them, several at once: HEAD
 // first, then GET when a server refuses HEAD or fails on it. Every answer
 // ends at its headers: the status line decides, a body is never read.
-// Redirects are followed, up to ten, to http and https only; a redirect to
+// Redirects are followed, up to ten, to http and https only, without the
+// link's user name and password, which go to its own server only; a redirect to
 // anything else (file:, data:, ftp:) ends the link as an Error naming the
-// target, so nothing on this machine is opened because a server said so. A
+// target, so nothing on this machine is opened because a server said so; so
+// does a redirect from a public address to a loopback, private or
+// link-local one, which a browser would not follow either. A
 // link is Moved when the first redirect is permanent (301, 308), to where
 // the permanent ones lead; Gone on 404 and 410; Error on any other failure,
 // a loop of redirects included. A link that is not http or https is Skipped.
@@ -86,6 +91,8 @@ private:
     void send(Job *job);
     void answered(Job *job, QNetworkReply *reply);
     bool followRedirect(Job *job, const QUrl &location);
+    void sendUnlessFromPublicToLocal(Job *job, const QString &fromHost);
+    void lookUp(Job *job, const QString &host, const std::function<void(const QList<QHostAddress> &)> &then);
     void timedOut(Job *job);
     void drop(QNetworkReply *reply);
     void finish(Job *job);

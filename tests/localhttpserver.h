@@ -28,6 +28,7 @@ public:
         int delayMs = 0;
         QByteArray headers = {}; // more header lines, each ending in "\r\n"
         bool endlessBody = false; // GET's body goes on until the client leaves
+        bool endlessHeader = false; // a header line that never ends, a byte at a time
     };
 
     LocalHttpServer()
@@ -117,6 +118,13 @@ private:
 
     void answer(QTcpSocket *socket, const Route &route, const QByteArray &method)
     {
+        if (route.endlessHeader) {
+            socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\nX-Slow: ");
+            auto *trickle = new QTimer(socket);
+            connect(trickle, &QTimer::timeout, socket, [socket] { socket->write("a"); });
+            trickle->start(100);
+            return;
+        }
         if (route.endlessBody && method != "HEAD") {
             stream(socket, route);
             return;

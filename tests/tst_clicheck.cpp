@@ -104,6 +104,8 @@ private Q_SLOTS:
     void redirectToAFifoEndsAtOnceWithoutOpeningIt();
     void aSilentHostCostsAFewTimeoutsNotOneALink();
     void newUrlsWithCredentialsAreReportedNotWritten();
+    void aPublicPageCannotSendTheCheckToThisMachine();
+    void aPasswordGoesOnlyToTheLinksOwnServer();
     void theFirstLinkIsTriedOnlyWhenNamed_data();
     void theFirstLinkIsTriedOnlyWhenNamed();
     void aTerminalShowsEachRecordOnALineOfItsOwn_data();
@@ -243,6 +245,38 @@ void TestCliCheck::newUrlsWithCredentialsAreReportedNotWritten()
                           {QStringLiteral("status"), 200},
                           {QStringLiteral("moved_to"), QString::fromUtf8(withUser)},
                           {QStringLiteral("reason"), QString::fromUtf8(why)}}));
+}
+
+void TestCliCheck::aPublicPageCannotSendTheCheckToThisMachine()
+{
+    // The test's server is the internet's proxy, and this machine's server.
+    m_cli.environment.insert(QStringLiteral("http_proxy"), m_server->url(QString()));
+    m_cli.environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    m_server->route("http://203.0.113.7/start", Route{302, url("/admin"), 0, false, 0});
+    m_server->route("/admin", Route{200, {}, 0, false, 0});
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Public|http://203.0.113.7/start\r\n")));
+
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check")}));
+    QCOMPARE(result.out, "1\terror\thttp://203.0.113.7/start\tredirect from a public address to a local one "
+                         "(127.0.0.1), not followed\n");
+    QCOMPARE(result.status, 1);
+    QCOMPARE(m_server->requests, QByteArrayList{"HEAD http://203.0.113.7/start"});
+}
+
+void TestCliCheck::aPasswordGoesOnlyToTheLinksOwnServer()
+{
+    m_server->route("/start", Route{302, "/next", 0, false, 0});
+    Route challenge{401, {}, 0, false, 0};
+    challenge.headers = "WWW-Authenticate: Basic realm=\"links\"\r\n";
+    m_server->route("/next", challenge);
+    const QByteArray link = "http://user:secret@127.0.0.1:" + QByteArray::number(m_server->port()) + "/start";
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Private|" + link + "\r\n")));
+
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check")}));
+    QCOMPARE(result.out, "1\terror\t" + link + "\tHTTP 401\n");
+    QVERIFY(m_server->heads.size() >= 2);
+    for (qsizetype i = 1; i < m_server->heads.size(); ++i)
+        QVERIFY2(!m_server->heads.at(i).toLower().contains("authorization"), m_server->heads.at(i).constData());
 }
 
 void TestCliCheck::theFirstLinkIsTriedOnlyWhenNamed_data()

@@ -5,6 +5,8 @@
 #include "linkchecker.h"
 #include "localhttpserver.h"
 
+#include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +53,10 @@ private Q_SLOTS:
     void givesUpOnAHostThatKeepsTimingOut_data();
     void givesUpOnAHostThatKeepsTimingOut();
     void sendsNoCookies();
+    void credentialsNeverTravelOnARedirect_data();
+    void credentialsNeverTravelOnARedirect();
+    void aPublicPageCannotRedirectToALocalOne_data();
+    void aPublicPageCannotRedirectToALocalOne();
     void skipsWhatIsNotTheWeb();
     void asksAtMostTwoOfAHostAndJobsAtOnce();
 };
@@ -210,6 +216,10 @@ void TestLinkChecker::oneDeadlineCoversAllOfALink_data()
     QTest::newRow("HEAD refused slowly, GET as slow: timeout")
         << Routes{{"/h0", Route{200, {}, 405, false, 450}}} << 700 << int(LinkCheck::State::Error)
         << QStringLiteral("timeout");
+    Route endlessHeader{200, {}, 0, false, 0};
+    endlessHeader.endlessHeader = true;
+    QTest::newRow("a header line without an end: timeout")
+        << Routes{{"/h0", endlessHeader}} << 1000 << int(LinkCheck::State::Error) << QStringLiteral("timeout");
     QTest::newRow("the same hops in time together: ok")
         << hops(20) << 5000 << int(LinkCheck::State::Ok) << QString();
 }
@@ -227,9 +237,13 @@ void TestLinkChecker::oneDeadlineCoversAllOfALink()
         server.route(path, route);
     LinkChecker::Limits limits;
     limits.timeoutMs = timeoutMs;
+    QElapsedTimer clock;
+    clock.start();
     const std::map<int, LinkCheck> results = checkAll({link(0, server.url(QStringLiteral("/h0")))}, limits);
     QCOMPARE(LinkCheck::stateName(results.at(0).state), LinkCheck::stateName(LinkCheck::State(state)));
     QCOMPARE(results.at(0).reason, reason);
+    // Whatever the server sends: not a second deadline's worth more.
+    QVERIFY2(clock.elapsed() < 2 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestLinkChecker::givesUpOnAHostThatKeepsTimingOut_data()
@@ -313,6 +327,105 @@ void TestLinkChecker::sendsNoCookies()
     QCOMPARE(server.requests, (QByteArrayList{"HEAD /a", "GET /a", "HEAD /b", "HEAD /b"}));
     for (const QByteArray &head : server.heads)
         QVERIFY2(!head.toLower().contains("cookie"), head.constData());
+}
+
+void TestLinkChecker::credentialsNeverTravelOnARedirect_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("host"); // where the redirect leads
+
+    // A relative Location resolved against the link keeps its user:pass@.
+    QTest::newRow("relative") << QByteArray("/next") << QStringLiteral("127.0.0.1");
+    QTest::newRow("relative, no path") << QByteArray("next") << QStringLiteral("127.0.0.1");
+    QTest::newRow("absolute, the same host") << QByteArray("http://127.0.0.1:%1/next") << QStringLiteral("127.0.0.1");
+    QTest::newRow("absolute, another host") << QByteArray("http://127.0.0.2:%1/next") << QStringLiteral("127.0.0.2");
+    QTest::newRow("the server names them itself")
+        << QByteArray("http://user:secret@127.0.0.2:%1/next") << QStringLiteral("127.0.0.2");
+}
+
+void TestLinkChecker::credentialsNeverTravelOnARedirect()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, host);
+
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.route("/start", Route{302, location.replace("%1", QByteArray::number(server.port())), 0, false, 0});
+    // Asks for a password: a client that has one answers with it.
+    Route challenge{401, {}, 0, false, 0};
+    challenge.headers = "WWW-Authenticate: Basic realm=\"links\"\r\n";
+    server.route("/next", challenge);
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 2000;
+    const QString url = QStringLiteral("http://user:secret@127.0.0.1:%1/start").arg(server.port());
+    const std::map<int, LinkCheck> results = checkAll({link(0, url)}, limits);
+    QCOMPARE(results.at(0).reason, QStringLiteral("HTTP 401"));
+    QCOMPARE(server.requests.first(), QByteArray("HEAD /start"));
+    QVERIFY(server.requests.size() >= 2);
+    for (qsizetype i = 1; i < server.heads.size(); ++i) {
+        const QByteArray head = server.heads.at(i).toLower();
+        QVERIFY2(head.contains("host: " + host.toLatin1()), head.constData());
+        QVERIFY2(!head.contains("authorization"), head.constData());
+    }
+}
+
+void TestLinkChecker::aPublicPageCannotRedirectToALocalOne_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("reason"); // how it begins; empty: followed
+
+    const auto refused = [](const char *host) {
+        return QStringLiteral("redirect from a public address to a local one (%1), not followed").arg(QLatin1String(host));
+    };
+    QTest::newRow("loopback") << QByteArray("http://127.0.0.1/admin") << refused("127.0.0.1");
+    QTest::newRow("loopback, elsewhere in 127/8") << QByteArray("http://127.9.8.7/") << refused("127.9.8.7");
+    QTest::newRow("10/8") << QByteArray("http://10.1.2.3/") << refused("10.1.2.3");
+    QTest::newRow("172.16/12") << QByteArray("http://172.31.255.1/") << refused("172.31.255.1");
+    QTest::newRow("192.168/16") << QByteArray("http://192.168.1.1/router") << refused("192.168.1.1");
+    QTest::newRow("link-local, a cloud's metadata") << QByteArray("http://169.254.169.254/latest/meta-data/")
+                                                    << refused("169.254.169.254");
+    QTest::newRow("unspecified, which reaches this machine") << QByteArray("http://0.0.0.0/") << refused("0.0.0.0");
+    QTest::newRow("IPv6 loopback") << QByteArray("http://[::1]/") << refused("::1");
+    QTest::newRow("IPv6 unique local") << QByteArray("http://[fd12::1]/") << refused("fd12::1");
+    QTest::newRow("IPv6 link-local") << QByteArray("http://[fe80::1]/") << refused("fe80::1");
+    QTest::newRow("IPv4 in IPv6") << QByteArray("http://[::ffff:127.0.0.1]/") << refused("::ffff:127.0.0.1");
+    // A name is looked up: whatever it stands for decides.
+    QTest::newRow("a name for this machine") << QByteArray("http://localhost/")
+                                             << QStringLiteral("redirect from a public address to a local one (localhost is ");
+    QTest::newRow("a relative redirect stays public") << QByteArray("/next") << QString();
+    QTest::newRow("another public address") << QByteArray("http://198.51.100.20/next") << QString();
+    QTest::newRow("just outside 172.16/12") << QByteArray("http://172.32.0.1/next") << QString();
+}
+
+void TestLinkChecker::aPublicPageCannotRedirectToALocalOne()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, reason);
+
+    // The test's server stands in for the internet as a proxy: the link's
+    // public address is only ever asked of it.
+    LocalHttpServer proxy;
+    QVERIFY(proxy.listen());
+    proxy.route("http://203.0.113.7/start", Route{302, location, 0, false, 0});
+    const QByteArray next = location.startsWith('/') ? "http://203.0.113.7" + location : location;
+    proxy.route(next, Route{200, {}, 0, false, 0});
+    const QNetworkProxy saved = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 2000;
+    const std::map<int, LinkCheck> results = checkAll({link(0, QStringLiteral("http://203.0.113.7/start"))}, limits);
+    QNetworkProxy::setApplicationProxy(saved);
+
+    const LinkCheck &result = results.at(0);
+    if (reason.isEmpty()) {
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.state, LinkCheck::State::Ok);
+        QCOMPARE(proxy.requests, (QByteArrayList{"HEAD http://203.0.113.7/start", "HEAD " + next}));
+    } else {
+        QVERIFY2(result.reason.startsWith(reason), qPrintable(result.reason));
+        QCOMPARE(result.state, LinkCheck::State::Error);
+        QCOMPARE(proxy.requests, QByteArrayList{"HEAD http://203.0.113.7/start"});
+    }
 }
 
 void TestLinkChecker::skipsWhatIsNotTheWeb()
