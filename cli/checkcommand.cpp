@@ -1,5 +1,6 @@
 // check: which web links are gone, moved or failing.
 #include "checkreport.h"
+#include "pagetitlefetch.h"
 #include "command.h"
 #include "linkchecker.h"
 #include "linkvalues.h"
@@ -42,10 +43,7 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Links tried at once (default 8, at "
                                                                          "most 2 on one host)."),
                                   QStringLiteral("N"), QStringLiteral("8"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long one link may take, its redirects and retry included "
-                                                    "(default 10; fractions allowed)."),
-                                     QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption timeout = TimeoutOption(QStringLiteral("one link, its retry"));
     const QCommandLineOption fixRedirects(
         QStringLiteral("fix-redirects"),
         QStringLiteral("Write the new URL of each moved link into the list, unless it holds a user name or "
@@ -61,12 +59,8 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         *status = Fail(ExitFailed, QStringLiteral("--jobs takes a whole number from 1 up."));
         return false;
     }
-    const double seconds = parser.value(timeout).toDouble(&ok);
-    if (!ok || seconds <= 0 || seconds > 3600) {
-        *status = Fail(ExitFailed, QStringLiteral("--timeout takes a number of seconds, more than 0 and at most 3600."));
+    if (!TimeoutMs(parser, timeout, &options->limits.timeoutMs, status))
         return false;
-    }
-    options->limits.timeoutMs = int(seconds * 1000);
     options->format = parser.isSet(json) ? CheckReport::Format::Json : CheckReport::Format::Text;
     options->fixRedirects = parser.isSet(fixRedirects);
     options->indexes = parser.positionalArguments();

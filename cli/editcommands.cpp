@@ -2,6 +2,7 @@
 // words, saved through the store as one change each.
 #include "command.h"
 #include "linkrecords.h"
+#include "pagetitlefetch.h"
 #include "linkvalues.h"
 
 #include <set>
@@ -37,6 +38,24 @@ QString duplicateRefusal(const LinkEntries &entries, const QString &url, int row
         .arg(anyway);
 }
 
+// A web link added without a description is described by its page's title
+// when it has one the list can hold; else it keeps its URL, and says so.
+void describeByTitle(const QString &url, int timeoutMs, LinkEncoding encoding, LinkLine *line)
+{
+    QString reason;
+    const QUrl target = UrlToOpen(TrimmedLinkValue(url).toStdString(), &reason, LinkEncoding::Utf8);
+    if (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))
+        return;
+    QString why;
+    const QString title = FetchPageTitle(target, timeoutMs, &why);
+    std::string bytes;
+    if (!title.isEmpty() && TypedDescription(title, encoding, &bytes, &why)) {
+        line->description = std::move(bytes);
+        return;
+    }
+    PrintNote(QStringLiteral("no title from %1 (%2): the URL is the description.").arg(target.toString(), why));
+}
+
 QCommandLineOption allowDuplicateOption(const QString &what)
 {
     return QCommandLineOption(QStringLiteral("allow-duplicate"),
@@ -49,14 +68,18 @@ int RunAdd(CommandCall call)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Adds a link at the end, or below the link INDEX. Without a description the URL is "
-                       "the description. Blanks around either are dropped; an empty URL, a line break or another "
+        QStringLiteral("Adds a link at the end, or below the link INDEX. Without a description, a web page's "
+                       "title is the description (fetched as check reaches a link), else the URL. Blanks around either are dropped; an empty URL, a line break or another "
                        "control character is refused. A URL already in the list is refused unless "
                        "--allow-duplicate."));
     const QCommandLineOption after(QStringLiteral("after"), QStringLiteral("Add it below this link."),
                                    QStringLiteral("INDEX"));
     const QCommandLineOption allowDuplicate = allowDuplicateOption(QStringLiteral("Add it"));
-    parser.addOptions({after, allowDuplicate});
+    const QCommandLineOption noFetch(QStringLiteral("no-fetch"),
+                                     QStringLiteral("Without a description, take the URL as it, without asking the "
+                                                    "page for its title."));
+    const QCommandLineOption timeout = TimeoutOption(QStringLiteral("the page's title"));
+    parser.addOptions({after, allowDuplicate, noFetch, timeout});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("The link's URL."), QStringLiteral("URL"));
     parser.addPositionalArgument(QStringLiteral("description"), QStringLiteral("What the list shows."),
                                  QStringLiteral("[DESCRIPTION]"));
@@ -67,7 +90,10 @@ int RunAdd(CommandCall call)
     if (values.isEmpty() || values.size() > 2)
         return Fail(ExitFailed, QStringLiteral("add takes a URL and, if you like, a description."));
     const QString url = values.at(0);
-    const QString description = values.size() > 1 ? values.at(1) : url;
+    QString description = values.size() > 1 ? values.at(1) : url;
+    int timeoutMs = 0;
+    if (!TimeoutMs(parser, timeout, &timeoutMs, &status))
+        return status;
 
     LinkStore store = call.store();
     LinkEntries entries;
@@ -81,14 +107,18 @@ int RunAdd(CommandCall call)
         refusal = duplicateRefusal(entries, url, -1, QStringLiteral("adds it anyway"));
     if (!refusal.isEmpty())
         return Fail(ExitNothing, refusal);
-
-    LinkEdit edit = LinkEdit::append(int(entries.count()), line);
+    int below = -1;
     if (parser.isSet(after)) {
-        const int below = EntryAt(entries, parser.value(after), &status);
+        below = EntryAt(entries, parser.value(after), &status);
         if (below < 0)
             return status;
-        edit = LinkEdit::insertBelow(below, entries.line(below), line);
     }
+    // Only for a link that will be added: the page is asked last.
+    if (values.size() == 1 && !parser.isSet(noFetch))
+        describeByTitle(url, timeoutMs, entries.encoding, &line);
+
+    const LinkEdit edit = below < 0 ? LinkEdit::append(int(entries.count()), line)
+                                    : LinkEdit::insertBelow(below, entries.line(below), line);
     return commitAndPrint(&store, edit, entries);
 }
 

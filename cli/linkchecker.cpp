@@ -1,5 +1,7 @@
 #include "linkchecker.h"
 
+#include "pagetitle.h"
+
 #include <QHostInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -116,6 +118,10 @@ struct LinkChecker::Job
     QUrl permanentTarget;
     bool skipped = false;
     bool timedOut = false;
+    // Reading the page's start for its title; what came so far.
+    bool readingTitle = false;
+    bool titleRead = false;
+    QByteArray pageStart;
     QNetworkReply *reply = nullptr;
     // A link with a user name and password asks its own server through a
     // manager of its own: the shared one never learns them, so it cannot
@@ -154,6 +160,7 @@ void LinkChecker::check(const std::vector<LinkCheck> &links)
         auto job = std::make_unique<Job>();
         job->result = link;
         job->skipped = !isWeb(link.url);
+        job->get = m_limits.readsTitle;
         job->result.state = job->skipped ? LinkCheck::State::Skipped : LinkCheck::State::Ok;
         if (job->skipped && job->result.reason.isEmpty())
             job->result.reason = QStringLiteral("not an http or https link");
@@ -235,8 +242,19 @@ void LinkChecker::answered(Job *job, QNetworkReply *reply)
 {
     if (job->reply != reply)
         return;
-    job->reply = nullptr;
+    if (job->readingTitle) {
+        readTitle(job, reply);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_limits.readsTitle && !job->titleRead && status >= 200 && status < 300
+        && (reply->rawHeader("Content-Type").isEmpty() || reply->rawHeader("Content-Type").toLower().contains("html"))) {
+        job->readingTitle = true;
+        connect(reply, &QNetworkReply::readyRead, this, [this, job, reply] { answered(job, reply); });
+        readTitle(job, reply);
+        return;
+    }
+    job->reply = nullptr;
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
@@ -265,6 +283,20 @@ void LinkChecker::answered(Job *job, QNetworkReply *reply)
         result.reason = QStringLiteral("HTTP %1").arg(status);
     }
     finish(job);
+}
+
+// Takes in what came of the page, until its title has ended, the page has,
+// or MaxPageTitleBytes came; then judges the answer as any other.
+void LinkChecker::readTitle(Job *job, QNetworkReply *reply)
+{
+    job->pageStart += reply->read(MaxPageTitleBytes - job->pageStart.size());
+    const bool titleEnded = job->pageStart.toLower().contains("</title");
+    if (!titleEnded && !reply->isFinished() && job->pageStart.size() < MaxPageTitleBytes)
+        return;
+    job->result.title = PageTitle(job->pageStart, reply->rawHeader("Content-Type"));
+    job->readingTitle = false;
+    job->titleRead = true;
+    answered(job, reply);
 }
 
 // Sends the next request, or says in the job's result why not.

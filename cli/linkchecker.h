@@ -26,6 +26,9 @@ struct LinkCheck
     // Error, Skipped: why, in a few words; Moved: why movedTo must not be
     // written into the list, when it must not.
     QString reason;
+    // With Limits::readsTitle, an Ok or Moved page's title (pagetitle.h),
+    // empty when it has none.
+    QString title;
 
     static QString stateName(State state);
 };
@@ -65,6 +68,9 @@ public:
         int timeoutMs = 10000; // for each link, from its first request
         int maxRedirects = 10;
         int timeoutsPerHost = 3; // in a row, before a host's other links are given up
+        // GET at once, and read an HTML page's start (MaxPageTitleBytes at
+        // most, within the deadline) for its title.
+        bool readsTitle = false;
     };
 
     explicit LinkChecker(const Limits &limits, QObject *parent = nullptr);
@@ -90,6 +96,7 @@ private:
     void startMore();
     void send(Job *job);
     void answered(Job *job, QNetworkReply *reply);
+    void readTitle(Job *job, QNetworkReply *reply);
     bool followRedirect(Job *job, const QUrl &location);
     void sendUnlessFromPublicToLocal(Job *job, const QString &fromHost);
     void lookUp(Job *job, const QString &host, const std::function<void(const QList<QHostAddress> &)> &then);

@@ -29,6 +29,8 @@ public:
         QByteArray headers = {}; // more header lines, each ending in "\r\n"
         bool endlessBody = false; // GET's body goes on until the client leaves
         bool endlessHeader = false; // a header line that never ends, a byte at a time
+        QByteArray body = {}; // GET's body; a line of text when empty
+        QByteArray contentType = "text/plain";
     };
 
     LocalHttpServer()
@@ -130,12 +132,14 @@ private:
             return;
         }
         const int status = method == "HEAD" && route.headStatus ? route.headStatus : route.status;
-        const QByteArray body = method == "HEAD" ? QByteArray() : QByteArray("A page of this server.\n");
+        const QByteArray body = method == "HEAD"         ? QByteArray()
+                                : route.body.isEmpty() ? QByteArray("A page of this server.\n")
+                                                       : route.body;
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
         if (!route.location.isEmpty())
             reply += "Location: " + route.location + "\r\n";
         reply += route.headers;
-        reply += "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+        reply += "Content-Type: " + route.contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
                  + "\r\nConnection: close\r\n\r\n";
         if (method != "HEAD")
             reply += body;

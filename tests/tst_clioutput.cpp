@@ -360,7 +360,7 @@ void TestCliOutput::failedWritesToStdoutAreReported_data()
                                       << QStringList{QStringLiteral("import"), QStringLiteral("--dry-run"),
                                                      bookmarkData("chromium.html")}
                                       << noSpace;
-    QTest::newRow("add: saved, its record not printed") << full << strings({"add", "http://new.example/"})
+    QTest::newRow("add: saved, its record not printed") << full << strings({"add", "http://new.example/", "New"})
                                                         << noSpace;
     QTest::newRow("--help") << full << strings({"--help"}) << noSpace;
     QTest::newRow("--version") << full << strings({"--version"}) << noSpace;

@@ -183,7 +183,7 @@ void TestCliValues::valuesAreTrimmedAndRefusedAsEverywhere_data()
         << QStringList{add, QStringLiteral(" https://x.example/\t"), QStringLiteral("  Ex  ")} << 0 << QString()
         << TwoLinks + "Ex|https://x.example/\r\n";
     QTest::newRow("add: the trimmed URL is the description")
-        << QStringList{add, QStringLiteral("  https://x.example/ ")} << 0 << QString()
+        << QStringList{add, QStringLiteral("  https://x.example/ "), QStringLiteral("--no-fetch")} << 0 << QString()
         << TwoLinks + "https://x.example/|https://x.example/\r\n";
     QTest::newRow("add: an empty description stays empty") << QStringList{add, x, QString()} << 0 << QString()
                                                             << TwoLinks + "|https://x.example/\r\n";

@@ -136,8 +136,8 @@ void TestTolvaneCli::commands_data()
     QTest::newRow("add at the end") << TwoLinks << args({"add", "http://three.example/", "Three"}) << 0
                                     << record(3, "Three|http://three.example/") << QString()
                                     << TwoLinks + "Three|http://three.example/\r\n";
-    QTest::newRow("add without a description: the URL is the description")
-        << TwoLinks << args({"add", "http://three.example/"}) << 0
+    QTest::newRow("add without a description, not asking the page: the URL is the description")
+        << TwoLinks << args({"add", "http://three.example/", "--no-fetch"}) << 0
         << record(3, "http://three.example/|http://three.example/") << QString()
         << TwoLinks + "http://three.example/|http://three.example/\r\n";
     QTest::newRow("add below a link") << TwoLinks << args({"add", "http://x/", "X", "--after", "1"}) << 0
@@ -345,10 +345,12 @@ void TestTolvaneCli::filesThatCannotBeReadAreNamed_data()
     QTest::addColumn<QString>("err");
     const QString file = QStringLiteral("VdTolvane.dat");
     QTest::newRow("folder missing") << QStringLiteral("missing/VdTolvane.dat") << nothingThere()
-                                    << QStringList{QStringLiteral("add"), QStringLiteral("http://x/")}
+                                    << QStringList{QStringLiteral("add"), QStringLiteral("http://x/"), QStringLiteral("X")}
                                     << QStringLiteral("Could not save the links file \"%1\": its folder \"%2\" does "
                                                       "not exist.");
-    QTest::newRow("a folder in its place") << file << folderInItsPlace() << QStringList{QStringLiteral("add"), QStringLiteral("http://x/")}
+    QTest::newRow("a folder in its place")
+        << file << folderInItsPlace()
+        << QStringList{QStringLiteral("add"), QStringLiteral("http://x/"), QStringLiteral("X")}
                                            << QStringLiteral("Could not read the links file \"%1\": it is a folder, "
                                                              "not a file.");
     QTest::newRow("bookmark file missing") << file << fileHolding(TwoLinks)
