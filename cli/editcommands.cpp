@@ -1,6 +1,7 @@
 // add, rm, edit and move: the dialog's changes, with its refusals in its
 // words, saved through the store as one change each.
 #include "command.h"
+#include "linkchecker.h"
 #include "linkrecords.h"
 #include "pagetitlefetch.h"
 #include "linkvalues.h"
@@ -53,7 +54,7 @@ void describeByTitle(const QString &url, int timeoutMs, LinkEncoding encoding, L
         line->description = std::move(bytes);
         return;
     }
-    PrintNote(QStringLiteral("no title from %1 (%2): the URL is the description.").arg(target.toString(), why));
+    PrintNote(QStringLiteral("no title from %1 (%2): the URL is the description.").arg(ShownTarget(target), why));
 }
 
 QCommandLineOption allowDuplicateOption(const QString &what)

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void init();
     void describesALinkByItsPageTitle_data();
     void describesALinkByItsPageTitle();
+    void aPasswordIsNeverShownInTheNote();
     void aTitleIsCutToWhatALinkHolds();
 
 private:
@@ -111,6 +112,16 @@ void TestCliTitle::describesALinkByItsPageTitle()
         QCOMPARE(m_server->requests.first(), QByteArray("GET /page"));
     const QByteArray line = (description.isEmpty() ? url : description).toUtf8() + '|' + url.toUtf8() + "\r\n";
     QVERIFY2(readAll(m_cli.fileName).endsWith(line), readAll(m_cli.fileName).right(300).constData());
+}
+
+void TestCliTitle::aPasswordIsNeverShownInTheNote()
+{
+    m_server->route("/page", Route{404, {}, 0, false, 0});
+    const QString url = QStringLiteral("http://user:secret@127.0.0.1:%1/page").arg(m_server->port());
+    const CliRun added = m_cli.runServing(m_cli.withFile({QStringLiteral("add"), url}));
+    QCOMPARE(added.status, 0);
+    QCOMPARE(added.err, "tolvane: no title from http://user@127.0.0.1:" + QByteArray::number(m_server->port())
+                            + "/page (HTTP 404): the URL is the description.\n");
 }
 
 void TestCliTitle::aTitleIsCutToWhatALinkHolds()
