@@ -21,7 +21,8 @@ if(QT_VERSION_MAJOR EQUAL 6)
  runs their commands; the links package gives it the Tolvane command. The
  tolvane command lists, finds, changes, opens and checks the same links from
  a terminal, and imports and exports the browsers' bookmark files. An
- extension for Chromium and Firefox ESR adds the page you are on.")
+ extension for Chromium and Firefox ESR adds the page you are on, and
+ KRunner and GNOME Shell's search find the links.")
   # Qt loads its platform plugins at run time and opens links with xdg-open:
   # neither shows up in the binaries' dependencies.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")

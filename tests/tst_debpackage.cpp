@@ -78,6 +78,7 @@ private Q_SLOTS:
     void lintianFindsNoError();
     void extractedHostListsItsPackage();
     void browserHostManifestsLetOnlyOurExtensionIn();
+    void desktopSearchFilesNameTheInstalledService();
     void menuEntryOpensTheLinksDialog();
     void manualListsTheKeys();
     void readmeIsShipped();
@@ -130,7 +131,11 @@ void TestDebPackage::contents_data()
                                          QStringLiteral("./usr/lib/tolvane/tolvane-native-host"),
                                          QStringLiteral("./etc/chromium/native-messaging-hosts/tolvane.json"),
                                          QStringLiteral("./usr/lib/mozilla/native-messaging-hosts/tolvane.json"),
-                                         QStringLiteral("./usr/share/tolvane/browser/tolvane.xpi")}
+                                         QStringLiteral("./usr/share/tolvane/browser/tolvane.xpi"),
+                                         QStringLiteral("./usr/lib/tolvane/tolvane-search"),
+                                         QStringLiteral("./usr/share/dbus-1/services/org.tolvane.Search.service"),
+                                         QStringLiteral("./usr/share/krunner/dbusplugins/tolvane.desktop"),
+                                         QStringLiteral("./usr/share/gnome-shell/search-providers/tolvane-search-provider.ini")}
                                          + extension(QStringLiteral("./usr/share/tolvane/browser/chromium/"));
     if (tested(QStringLiteral("tolvane-ktexteditor-plugin")))
     QTest::newRow("editor plugin")
@@ -274,6 +279,32 @@ void TestDebPackage::browserHostManifestsLetOnlyOurExtensionIn()
     QCOMPARE(extension.value(QStringLiteral("permissions")).toArray(),
              (QJsonArray{QStringLiteral("activeTab"), QStringLiteral("nativeMessaging")}));
     QVERIFY(!extension.contains(QStringLiteral("host_permissions")));
+}
+
+void TestDebPackage::desktopSearchFilesNameTheInstalledService()
+{
+    if (!tested(Host))
+        QSKIP("the host's package is made by the Qt 6 build");
+    QVERIFY(extractHost());
+    const QTemporaryDir &root = m_root;
+    const auto text = [&](const QString &file) {
+        QFile f(root.filePath(file));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // The bus starts the installed service by the name both desktops ask for.
+    const QString activation = text(QStringLiteral("usr/share/dbus-1/services/org.tolvane.Search.service"));
+    QVERIFY2(activation.contains(QLatin1String("Name=org.tolvane.Search\n")), qPrintable(activation));
+    QVERIFY2(activation.contains(QLatin1String("Exec=/usr/lib/tolvane/tolvane-search\n")), qPrintable(activation));
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("usr/lib/tolvane/tolvane-search"))).isExecutable());
+    const QString runner = text(QStringLiteral("usr/share/krunner/dbusplugins/tolvane.desktop"));
+    QVERIFY(runner.contains(QLatin1String("X-Plasma-DBusRunner-Service=org.tolvane.Search\n")));
+    QVERIFY(runner.contains(QLatin1String("X-Plasma-DBusRunner-Path=/runner\n")));
+    const QString provider = text(QStringLiteral("usr/share/gnome-shell/search-providers/tolvane-search-provider.ini"));
+    QVERIFY(provider.contains(QLatin1String("BusName=org.tolvane.Search\n")));
+    QVERIFY(provider.contains(QLatin1String("ObjectPath=/org/tolvane/Search/SearchProvider\n")));
+    // GNOME shows the provider under the desktop file it names.
+    QVERIFY(provider.contains(QLatin1String("DesktopId=tolvane-host.desktop\n")));
+    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("usr/share/applications/tolvane-host.desktop"))));
 }
 
 void TestDebPackage::menuEntryOpensTheLinksDialog()

@@ -1,0 +1,225 @@
+// tolvane-search on a session bus of the test's own, started by the bus
+// when first asked, as the desktop starts it: the calls KRunner and GNOME
+// Shell make, on a real links file, with a stand-in desktop opener.
+#include "linkfiles.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct RemoteMatch
+{
+    QString id;
+    QString text;
+    QString iconName;
+    int type = 0;
+    double relevance = 0;
+    QVariantMap properties;
+};
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, RemoteMatch &match)
+{
+    argument.beginStructure();
+    argument >> match.id >> match.text >> match.iconName >> match.type >> match.relevance >> match.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const RemoteMatch &match)
+{
+    argument.beginStructure();
+    argument << match.id << match.text << match.iconName << match.type << match.relevance << match.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QString Service = QStringLiteral("org.tolvane.Search");
+
+} // namespace
+
+Q_DECLARE_METATYPE(RemoteMatch)
+
+class TestSearchService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void krunnerMatchesTheBestFirst();
+    void aChangeByAnotherClientIsSeenAtTheNextQuery();
+    void runOpensOnlyALinkOfTheList();
+    void gnomeShellFindsDescribesAndActivates();
+    void endsWhenIdle();
+
+private:
+    QList<RemoteMatch> match(const QString &query);
+    QStringList opened() const;
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QString m_file;
+    std::unique_ptr<QDBusConnection> m_connection;
+};
+
+void TestSearchService::initTestCase()
+{
+    qDBusRegisterMetaType<RemoteMatch>();
+    qDBusRegisterMetaType<QList<RemoteMatch>>();
+    qDBusRegisterMetaType<QList<QVariantMap>>();
+}
+
+void TestSearchService::init()
+{
+    QVERIFY(m_dir.isValid());
+    const QString services = m_dir.filePath(QStringLiteral("services"));
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(services) && QDir().mkpath(bin) && QDir().mkpath(m_dir.filePath(QStringLiteral("data/tolvane"))));
+    m_file = m_dir.filePath(QStringLiteral("data/tolvane/VdTolvane.dat"));
+    QVERIFY(writeAll(m_file, anchor() + "\r\n"
+                                 "Qt documentation|https://doc.qt.io/\r\n"
+                                 "KDE's API docs|https://api.kde.org/\r\n"
+                                 "Notes on Qt|https://notes.example/qt\r\n"
+                                 "|https://qt.example/bare\r\n"));
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"));
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(writeAll(services + QStringLiteral("/org.tolvane.Search.service"),
+                     "[D-BUS Service]\nName=org.tolvane.Search\nExec=" SEARCH_PATH " --idle-seconds 2\n"));
+    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    QVERIFY(writeAll(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                             "<servicedir>" + QFile::encodeName(services) + "</servicedir>"
+                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                             "</policy></busconfig>\n"));
+
+    // What the bus starts inherits its environment: the test's files only.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("TOLVANE_TEST_OPENED"), m_dir.filePath(QStringLiteral("opened.log")));
+    m_bus.setProcessEnvironment(environment);
+    // Its complaints (it may not raise its file limit) are not ours.
+    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
+    QVERIFY(m_bus.waitForStarted());
+    while (!m_bus.canReadLine())
+        QVERIFY(m_bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    QVERIFY2(address.startsWith(QLatin1String("unix:")), qPrintable(address));
+    m_connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("test")));
+    QVERIFY2(m_connection->isConnected(), qPrintable(m_connection->lastError().message()));
+}
+
+void TestSearchService::cleanup()
+{
+    m_connection.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("test"));
+    m_bus.terminate();
+    m_bus.waitForFinished();
+    QFile::remove(m_dir.filePath(QStringLiteral("opened.log")));
+}
+
+QList<RemoteMatch> TestSearchService::match(const QString &query)
+{
+    QDBusInterface runner(Service, QStringLiteral("/runner"), QStringLiteral("org.kde.krunner1"), *m_connection);
+    const QDBusReply<QList<RemoteMatch>> reply = runner.call(QStringLiteral("Match"), query);
+    if (!reply.isValid())
+        qWarning("Match failed: %s", qPrintable(reply.error().message()));
+    return reply.value();
+}
+
+QStringList TestSearchService::opened() const
+{
+    return QString::fromUtf8(readAll(m_dir.filePath(QStringLiteral("opened.log")))).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void TestSearchService::krunnerMatchesTheBestFirst()
+{
+    // The bus starts the service for the first question.
+    QVERIFY(!m_connection->interface()->isServiceRegistered(Service).value());
+    const QList<RemoteMatch> matches = match(QStringLiteral("qt"));
+    QCOMPARE(matches.size(), 3);
+    // At the start of the description, then at a word's start, then in the URL only.
+    QCOMPARE(matches[0].text, QStringLiteral("Qt documentation"));
+    QCOMPARE(matches[0].properties.value(QStringLiteral("subtext")).toString(), QStringLiteral("https://doc.qt.io/"));
+    QCOMPARE(matches[0].id, QStringLiteral("https://doc.qt.io/"));
+    QCOMPARE(matches[1].text, QStringLiteral("Notes on Qt"));
+    QCOMPARE(matches[2].text, QStringLiteral("https://qt.example/bare"));
+    QVERIFY(matches[0].relevance > matches[1].relevance && matches[1].relevance > matches[2].relevance);
+    // Every word must match.
+    QCOMPARE(match(QStringLiteral("QT doc")).size(), 1);
+    QVERIFY(match(QStringLiteral("nothing like it")).isEmpty());
+    QVERIFY(match(QString()).isEmpty());
+
+    QDBusInterface runner(Service, QStringLiteral("/runner"), QStringLiteral("org.kde.krunner1"), *m_connection);
+    QVERIFY(runner.call(QStringLiteral("Actions")).type() == QDBusMessage::ReplyMessage);
+}
+
+void TestSearchService::aChangeByAnotherClientIsSeenAtTheNextQuery()
+{
+    QCOMPARE(match(QStringLiteral("kde")).size(), 1);
+    QVERIFY(writeAll(m_file, readAll(m_file) + "KDE neon|https://neon.kde.org/\r\n"));
+    QCOMPARE(match(QStringLiteral("kde")).size(), 2);
+}
+
+void TestSearchService::runOpensOnlyALinkOfTheList()
+{
+    QDBusInterface runner(Service, QStringLiteral("/runner"), QStringLiteral("org.kde.krunner1"), *m_connection);
+    const QList<RemoteMatch> matches = match(QStringLiteral("api"));
+    QCOMPARE(matches.size(), 1);
+    QCOMPARE(runner.call(QStringLiteral("Run"), matches[0].id, QString()).type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(opened(), QStringList{QStringLiteral("https://api.kde.org/")});
+    // A caller that names anything else opens nothing.
+    QCOMPARE(runner.call(QStringLiteral("Run"), QStringLiteral("file:///etc/passwd"), QString()).type(),
+             QDBusMessage::ReplyMessage);
+    QTest::qWait(300);
+    QCOMPARE(opened(), QStringList{QStringLiteral("https://api.kde.org/")});
+}
+
+void TestSearchService::gnomeShellFindsDescribesAndActivates()
+{
+    QDBusInterface provider(Service, QStringLiteral("/org/tolvane/Search/SearchProvider"),
+                            QStringLiteral("org.gnome.Shell.SearchProvider2"), *m_connection);
+    const QDBusReply<QStringList> initial = provider.call(QStringLiteral("GetInitialResultSet"), QStringList{QStringLiteral("qt")});
+    QVERIFY2(initial.isValid(), qPrintable(initial.error().message()));
+    QCOMPARE(initial.value().size(), 3);
+    const QDBusReply<QStringList> narrower = provider.call(QStringLiteral("GetSubsearchResultSet"), initial.value(),
+                                                           QStringList{QStringLiteral("qt"), QStringLiteral("notes")});
+    QCOMPARE(narrower.value(), QStringList{QStringLiteral("https://notes.example/qt")});
+    const QDBusReply<QList<QVariantMap>> metas = provider.call(QStringLiteral("GetResultMetas"), initial.value());
+    QVERIFY2(metas.isValid(), qPrintable(metas.error().message()));
+    QCOMPARE(metas.value().size(), 3);
+    QCOMPARE(metas.value()[0].value(QStringLiteral("name")).toString(), QStringLiteral("Qt documentation"));
+    QCOMPARE(metas.value()[0].value(QStringLiteral("description")).toString(), QStringLiteral("https://doc.qt.io/"));
+    QCOMPARE(metas.value()[2].value(QStringLiteral("name")).toString(), QStringLiteral("https://qt.example/bare"));
+    QCOMPARE(provider.call(QStringLiteral("ActivateResult"), initial.value()[1], QStringList{QStringLiteral("qt")}, 0u).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(opened(), QStringList{QStringLiteral("https://notes.example/qt")});
+}
+
+void TestSearchService::endsWhenIdle()
+{
+    QCOMPARE(match(QStringLiteral("qt")).size(), 3);
+    QVERIFY(m_connection->interface()->isServiceRegistered(Service).value());
+    // Started with --idle-seconds 2 here; a minute on a desktop.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_connection->interface()->isServiceRegistered(Service).value(), 10000);
+    // And started again by the next question.
+    QCOMPARE(match(QStringLiteral("qt")).size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSearchService)
+#include "tst_searchservice.moc"
