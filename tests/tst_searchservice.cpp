@@ -4,7 +4,6 @@
 #include "linkfiles.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusMetaType>
 #include <QDBusReply>
@@ -33,19 +32,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, RemoteMatch &matc
     return argument;
 }
 
-QDBusArgument &operator<<(QDBusArgument &argument, const RemoteMatch &match)
-{
-    argument.beginStructure();
-    argument << match.id << match.text << match.iconName << match.type << match.relevance << match.properties;
-    argument.endStructure();
-    return argument;
-}
-
 const QString Service = QStringLiteral("org.tolvane.Search");
 
 } // namespace
-
-Q_DECLARE_METATYPE(RemoteMatch)
 
 class TestSearchService : public QObject
 {
@@ -63,6 +52,8 @@ private Q_SLOTS:
 
 private:
     QList<RemoteMatch> match(const QString &query);
+    QDBusMessage callRunner(const QString &method, const QVariantList &arguments);
+    bool isRunning() const;
     QStringList opened() const;
 
     QTemporaryDir m_dir;
@@ -73,8 +64,6 @@ private:
 
 void TestSearchService::initTestCase()
 {
-    qDBusRegisterMetaType<RemoteMatch>();
-    qDBusRegisterMetaType<QList<RemoteMatch>>();
     qDBusRegisterMetaType<QList<QVariantMap>>();
 }
 
@@ -135,11 +124,43 @@ void TestSearchService::cleanup()
 
 QList<RemoteMatch> TestSearchService::match(const QString &query)
 {
-    QDBusInterface runner(Service, QStringLiteral("/runner"), QStringLiteral("org.kde.krunner1"), *m_connection);
-    const QDBusReply<QList<RemoteMatch>> reply = runner.call(QStringLiteral("Match"), query);
-    if (!reply.isValid())
-        qWarning("Match failed: %s", qPrintable(reply.error().message()));
-    return reply.value();
+    // Called and read as KRunner does, without introspection: Qt leaks
+    // what it makes of the a(sssida{sv}) and a(sss) it cannot map.
+    const QDBusMessage reply = callRunner(QStringLiteral("Match"), {query});
+    QList<RemoteMatch> matches;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(sssida{sv})")) {
+        qWarning("Match failed: %s %s", qPrintable(reply.errorMessage()), qPrintable(reply.signature()));
+        return matches;
+    }
+    const QDBusArgument array = reply.arguments().first().value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        RemoteMatch match;
+        array >> match;
+        matches.append(match);
+    }
+    array.endArray();
+    return matches;
+}
+
+QDBusMessage TestSearchService::callRunner(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, QStringLiteral("/runner"),
+                                                       QStringLiteral("org.kde.krunner1"), method);
+    call.setArguments(arguments);
+    return m_connection->call(call);
+}
+
+// Asked of the bus itself: Qt's QDBusConnection::interface() outlives the
+// test's connection.
+bool TestSearchService::isRunning() const
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << Service;
+    const QDBusReply<bool> reply = m_connection->call(ask);
+    return reply.isValid() && reply.value();
 }
 
 QStringList TestSearchService::opened() const
@@ -150,7 +171,7 @@ QStringList TestSearchService::opened() const
 void TestSearchService::krunnerMatchesTheBestFirst()
 {
     // The bus starts the service for the first question.
-    QVERIFY(!m_connection->interface()->isServiceRegistered(Service).value());
+    QVERIFY(!isRunning());
     const QList<RemoteMatch> matches = match(QStringLiteral("qt"));
     QCOMPARE(matches.size(), 3);
     // At the start of the description, then at a word's start, then in the URL only.
@@ -165,8 +186,7 @@ void TestSearchService::krunnerMatchesTheBestFirst()
     QVERIFY(match(QStringLiteral("nothing like it")).isEmpty());
     QVERIFY(match(QString()).isEmpty());
 
-    QDBusInterface runner(Service, QStringLiteral("/runner"), QStringLiteral("org.kde.krunner1"), *m_connection);
-    QVERIFY(runner.call(QStringLiteral("Actions")).type() == QDBusMessage::ReplyMessage);
+    QCOMPARE(callRunner(QStringLiteral("Actions"), {}).type(), QDBusMessage::ReplyMessage);
 }
 
 void TestSearchService::aChangeByAnotherClientIsSeenAtTheNextQuery()
@@ -178,13 +198,12 @@ void TestSearchService::aChangeByAnotherClientIsSeenAtTheNextQuery()
 
 void TestSearchService::runOpensOnlyALinkOfTheList()
 {
-    QDBusInterface runner(Service, QStringLiteral("/runner"), QStringLiteral("org.kde.krunner1"), *m_connection);
     const QList<RemoteMatch> matches = match(QStringLiteral("api"));
     QCOMPARE(matches.size(), 1);
-    QCOMPARE(runner.call(QStringLiteral("Run"), matches[0].id, QString()).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(callRunner(QStringLiteral("Run"), {matches[0].id, QString()}).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(opened(), QStringList{QStringLiteral("https://api.kde.org/")});
     // A caller that names anything else opens nothing.
-    QCOMPARE(runner.call(QStringLiteral("Run"), QStringLiteral("file:///etc/passwd"), QString()).type(),
+    QCOMPARE(callRunner(QStringLiteral("Run"), {QStringLiteral("file:///etc/passwd"), QString()}).type(),
              QDBusMessage::ReplyMessage);
     QTest::qWait(300);
     QCOMPARE(opened(), QStringList{QStringLiteral("https://api.kde.org/")});
@@ -214,9 +233,9 @@ void TestSearchService::gnomeShellFindsDescribesAndActivates()
 void TestSearchService::endsWhenIdle()
 {
     QCOMPARE(match(QStringLiteral("qt")).size(), 3);
-    QVERIFY(m_connection->interface()->isServiceRegistered(Service).value());
+    QVERIFY(isRunning());
     // Started with --idle-seconds 2 here; a minute on a desktop.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_connection->interface()->isServiceRegistered(Service).value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(), 10000);
     // And started again by the next question.
     QCOMPARE(match(QStringLiteral("qt")).size(), 3);
 }
