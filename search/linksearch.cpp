@@ -32,7 +32,15 @@ bool SearchLinks(LinkStore *store, const QStringList &words, int limit, std::vec
     found->clear();
     if (matchers.empty())
         return true;
-    std::vector<FoundLink> all;
+    // The best first; among equals, the list's own order.
+    const auto better = [](const FoundLink &a, const FoundLink &b) {
+        return a.relevance != b.relevance ? a.relevance > b.relevance : a.row < b.row;
+    };
+    // Only the best `limit` so far are kept, the worst of them on top of
+    // the heap: a word every link holds costs no list of them all.
+    const size_t kept = size_t(std::max(limit, 0));
+    std::vector<FoundLink> best;
+    best.reserve(kept + 1);
     const bool read = store->scan(
         [&](qsizetype row, std::string_view description, std::string_view url, LinkEncoding encoding) {
             for (const LinkMatcher &matcher : matchers) {
@@ -47,18 +55,21 @@ bool SearchLinks(LinkStore *store, const QStringList &words, int limit, std::vec
             for (const LinkMatcher &matcher : matchers)
                 sum += wordRelevance(matcher.text(), link.description, link.url);
             link.relevance = sum / double(matchers.size());
-            all.push_back(std::move(link));
+            // Rows come in order: a later one that is no more relevant
+            // than the worst kept is never kept.
+            if (best.size() == kept && (kept == 0 || link.relevance <= best.front().relevance))
+                return;
+            best.push_back(std::move(link));
+            std::push_heap(best.begin(), best.end(), better);
+            if (best.size() > kept) {
+                std::pop_heap(best.begin(), best.end(), better);
+                best.pop_back();
+            }
         },
         error);
     if (!read)
         return false;
-    // The best first; among equals, the list's own order.
-    const auto better = [](const FoundLink &a, const FoundLink &b) {
-        return a.relevance != b.relevance ? a.relevance > b.relevance : a.row < b.row;
-    };
-    const size_t kept = std::min(all.size(), size_t(std::max(limit, 0)));
-    std::partial_sort(all.begin(), all.begin() + qsizetype(kept), all.end(), better);
-    all.resize(kept);
-    *found = std::move(all);
+    std::sort_heap(best.begin(), best.end(), better);
+    *found = std::move(best);
     return true;
 }
