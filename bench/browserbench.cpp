@@ -8,6 +8,8 @@
 //
 //   browserbench [--links N]
 
+#include "benchlinks.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +32,6 @@ extern char **environ;
 namespace {
 
 constexpr int Repeats = 9;
-const QByteArray Anchor = "Vandrell's Delphi Resources|http://www.vandrell.com/delphi.shtml\r\n";
 
 [[noreturn]] void fail(const char *what)
 {
@@ -189,9 +190,7 @@ void compare(int links, const QString &file)
 
 int main(int argc, char *argv[])
 {
-    std::vector<int> sizes{6, 1000000};
-    if (argc == 3 && std::strcmp(argv[1], "--links") == 0)
-        sizes = {std::atoi(argv[2])};
+    const std::vector<int> sizes = BenchSizes(argc, argv, {6, 1000000});
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("temporary folder");
@@ -204,15 +203,8 @@ int main(int argc, char *argv[])
     const QString file = data + QStringLiteral("/tolvane/VdTolvane.dat");
 
     for (const int links : sizes) {
-        QByteArray lines = Anchor;
-        lines.reserve(qsizetype(links) * 90);
-        for (int i = 1; i < links; ++i)
-            lines += "A link to a page that is worth keeping, number " + QByteArray::number(i)
-                     + "|https://example.org/pages/worth/keeping/" + QByteArray::number(i) + "\r\n";
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(lines) != lines.size())
+        if (!WriteBenchLinks(file, links))
             fail("write the links file");
-        out.close();
         compare(links, file);
     }
     return 0;

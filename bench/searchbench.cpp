@@ -6,6 +6,7 @@
 //
 //   searchbench [--links N]
 
+#include "benchlinks.h"
 #include "linksearch.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int Repeats = 9;
-const QByteArray Anchor = "Vandrell's Delphi Resources|http://www.vandrell.com/delphi.shtml\r\n";
 
 [[noreturn]] void fail(const char *what)
 {
@@ -50,23 +50,14 @@ double medianMs(LinkStore *store, const QStringList &words, size_t *found)
 
 int main(int argc, char *argv[])
 {
-    std::vector<int> sizes{100000, 1000000};
-    if (argc == 3 && std::strcmp(argv[1], "--links") == 0)
-        sizes = {std::atoi(argv[2])};
+    const std::vector<int> sizes = BenchSizes(argc, argv, {100000, 1000000});
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("temporary folder");
     const QString file = dir.filePath(QStringLiteral("VdTolvane.dat"));
     for (const int links : sizes) {
-        QByteArray lines = Anchor;
-        lines.reserve(qsizetype(links) * 90);
-        for (int i = 1; i < links; ++i)
-            lines += "A link to a page that is worth keeping, number " + QByteArray::number(i)
-                     + "|https://example.org/pages/worth/keeping/" + QByteArray::number(i) + "\r\n";
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(lines) != lines.size())
+        if (!WriteBenchLinks(file, links))
             fail("write the links file");
-        out.close();
         LinkStore store(file);
         const double goal = links <= 100000 ? 20 : 100;
         std::printf("Search at %d links (goal %.0f ms):\n", links, goal);

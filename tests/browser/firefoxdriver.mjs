@@ -128,7 +128,7 @@ export class Firefox {
   inPopup(script) {
     return this.inBrowserWindow(`new Promise((resolve) => {
       const popup = [...document.querySelectorAll('.webextension-popup-browser')]
-        .find((browser) => browser.currentURI?.spec.endsWith('/popup.html'));
+        .find((browser) => browser.currentURI?.filePath === '/popup.html');
       if (!popup || !popup.messageManager)
         return resolve(null);
       const tag = 'tolvane-test-' + Math.random();
