@@ -1,7 +1,6 @@
 #include "gnomesearchprovider.h"
 
 #include "linkactivation.h"
-#include "linksearch.h"
 #include "linkvalues.h"
 
 #include <QDBusMetaType>
@@ -32,8 +31,11 @@ QStringList GnomeSearchProvider::GetInitialResultSet(const QStringList &terms)
         return {};
     }
     QStringList identifiers;
-    for (const FoundLink &link : found)
+    m_lastFound.clear();
+    for (const FoundLink &link : found) {
         identifiers.append(link.url);
+        m_lastFound.insert(link.url, link);
+    }
     return identifiers;
 }
 
@@ -47,19 +49,29 @@ QStringList GnomeSearchProvider::GetSubsearchResultSet(const QStringList &previo
 QList<QVariantMap> GnomeSearchProvider::GetResultMetas(const QStringList &identifiers)
 {
     Q_EMIT used();
+    // The list is read again only for what the last search did not find.
     LinkEntries entries;
-    QString error;
-    if (!m_store->loadForReading(&entries, &error)) {
-        std::fprintf(stderr, "tolvane-search: %s\n", qPrintable(error));
-        return {};
-    }
+    bool read = false;
     QList<QVariantMap> metas;
     for (const QString &identifier : identifiers) {
-        const int row = FindLinkUrl(entries, identifier);
-        if (row < 0)
-            continue;
-        const QString description = entries.text(entries.description(row));
-        const QString url = entries.text(entries.url(row));
+        QString description;
+        QString url;
+        if (const auto found = m_lastFound.constFind(identifier); found != m_lastFound.constEnd()) {
+            description = found->description;
+            url = found->url;
+        } else {
+            QString error;
+            if (!read && !m_store->loadForReading(&entries, &error)) {
+                std::fprintf(stderr, "tolvane-search: %s\n", qPrintable(error));
+                return metas;
+            }
+            read = true;
+            const int row = FindLinkUrl(entries, identifier);
+            if (row < 0)
+                continue;
+            description = entries.text(entries.description(row));
+            url = entries.text(entries.url(row));
+        }
         metas.append({{QStringLiteral("id"), identifier},
                       {QStringLiteral("name"), description.isEmpty() ? url : description},
                       {QStringLiteral("description"), url},

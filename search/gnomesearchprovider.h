@@ -1,5 +1,8 @@
 #pragma once
 
+#include "linksearch.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -32,4 +35,7 @@ Q_SIGNALS:
 private:
     LinkStore *m_store;
     LinkActivation *m_activation;
+    // What the last search found, by URL: the metas the shell asks for next
+    // come from it, not from another read of the whole list.
+    QHash<QString, FoundLink> m_lastFound;
 };
