@@ -12,6 +12,7 @@ namespace {
 constexpr int MostMatches = 20;
 // Plasma::QueryMatch's types: a link found by its words is a possible match.
 constexpr int PossibleMatch = 30;
+const QString CopyAction = QStringLiteral("copy");
 
 } // namespace
 
@@ -65,7 +66,7 @@ void KRunnerRunner::registerTypes()
 RemoteActions KRunnerRunner::Actions()
 {
     Q_EMIT used();
-    return {};
+    return {{CopyAction, QStringLiteral("Copy the URL"), QStringLiteral("edit-copy")}};
 }
 
 RemoteMatches KRunnerRunner::Match(const QString &query)
@@ -95,8 +96,14 @@ RemoteMatches KRunnerRunner::Match(const QString &query)
 void KRunnerRunner::Run(const QString &matchId, const QString &actionId)
 {
     Q_EMIT used();
-    Q_UNUSED(actionId);
     QString why;
-    if (!m_activation->open(matchId, &why))
+    bool done = false;
+    if (actionId.isEmpty())
+        done = m_activation->open(matchId, &why);
+    else if (actionId == CopyAction)
+        done = m_activation->copy(matchId, &why);
+    else
+        why = QStringLiteral("No action \"%1\".").arg(actionId);
+    if (!done)
         std::fprintf(stderr, "tolvane-search: %s\n", qPrintable(why));
 }

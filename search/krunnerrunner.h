@@ -9,7 +9,8 @@ class LinkActivation;
 class LinkStore;
 
 // KRunner's D-Bus runner interface, org.kde.krunner1, as Plasma asks it:
-// Match on every keystroke, Run when a match is chosen.
+// Match on every keystroke, Run when a match or its action (copy the URL) is
+// chosen.
 struct RemoteMatch
 {
     QString id;

@@ -7,17 +7,21 @@
 namespace {
 
 // A word at the start of the description counts most, then at the start of
-// one of its words, then anywhere in it, then in the URL only.
-double wordRelevance(const QString &word, const QString &description, const QString &url)
+// one of its words, then anywhere in it, then in the URL only. Plain ASCII
+// values are weighed as bytes: a word that most links hold must not cost a
+// decoded copy of each.
+double wordRelevance(const LinkMatcher &word, std::string_view description, std::string_view url,
+                     LinkEncoding encoding)
 {
-    const qsizetype at = description.indexOf(word, 0, Qt::CaseInsensitive);
+    QChar before;
+    const qsizetype at = word.indexIn(description, encoding, &before);
     if (at == 0)
         return 1.0;
-    if (at > 0 && !description.at(at - 1).isLetterOrNumber())
+    if (at > 0 && !before.isLetterOrNumber())
         return 0.8;
     if (at > 0)
         return 0.6;
-    return url.contains(word, Qt::CaseInsensitive) ? 0.4 : 0.0;
+    return word.indexIn(url, encoding) >= 0 ? 0.4 : 0.0;
 }
 
 } // namespace
@@ -43,22 +47,24 @@ bool SearchLinks(LinkStore *store, const QStringList &words, int limit, std::vec
     best.reserve(kept + 1);
     const bool read = store->scan(
         [&](qsizetype row, std::string_view description, std::string_view url, LinkEncoding encoding) {
+            // A word found nowhere weighs nothing: the row does not match.
+            double sum = 0;
             for (const LinkMatcher &matcher : matchers) {
-                if (!matcher.matches(description, url, encoding))
+                const double weight = wordRelevance(matcher, description, url, encoding);
+                if (weight == 0)
                     return;
+                sum += weight;
             }
+            const double relevance = sum / double(matchers.size());
+            // Rows come in order: a later one that is no more relevant
+            // than the worst kept is never kept, nor decoded.
+            if (best.size() == kept && (kept == 0 || relevance <= best.front().relevance))
+                return;
             FoundLink link;
             link.row = int(row);
             link.description = DecodeLinkText(description, encoding);
             link.url = DecodeLinkText(url, encoding);
-            double sum = 0;
-            for (const LinkMatcher &matcher : matchers)
-                sum += wordRelevance(matcher.text(), link.description, link.url);
-            link.relevance = sum / double(matchers.size());
-            // Rows come in order: a later one that is no more relevant
-            // than the worst kept is never kept.
-            if (best.size() == kept && (kept == 0 || link.relevance <= best.front().relevance))
-                return;
+            link.relevance = relevance;
             best.push_back(std::move(link));
             std::push_heap(best.begin(), best.end(), better);
             if (best.size() > kept) {

@@ -34,6 +34,19 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, RemoteMatch &matc
 
 const QString Service = QStringLiteral("org.tolvane.Search");
 
+// Plasma's clipboard, as the runner's copy action reaches it.
+class FakeKlipper : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.klipper.klipper")
+
+public:
+    QStringList received;
+
+public Q_SLOTS:
+    void setClipboardContents(const QString &text) { received.append(text); }
+};
+
 } // namespace
 
 class TestSearchService : public QObject
@@ -45,6 +58,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void krunnerMatchesTheBestFirst();
+    void ranksTheShownText_data();
+    void ranksTheShownText();
+    void copyActionHandsTheUrlToTheClipboard();
     void aChangeByAnotherClientIsSeenAtTheNextQuery();
     void runOpensOnlyALinkOfTheList();
     void gnomeShellFindsDescribesAndActivates();
@@ -187,6 +203,90 @@ void TestSearchService::krunnerMatchesTheBestFirst()
     QVERIFY(match(QString()).isEmpty());
 
     QCOMPARE(callRunner(QStringLiteral("Actions"), {}).type(), QDBusMessage::ReplyMessage);
+}
+
+void TestSearchService::ranksTheShownText_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    // Each file lists its links worst first, so that the list's own order
+    // cannot pass for the ranking; among equals (a word in the URL only,
+    // or a link without a description) the list's order holds.
+    QTest::newRow("ascii") << QByteArray("Steeped|https://s.example/tea\r\n|https://tea.example/\r\n"
+                                         "Green tea|https://g.example/\r\nTea first|https://f.example/\r\n")
+                           << QStringLiteral("tea")
+                           << QStringList{QStringLiteral("Tea first"), QStringLiteral("Green tea"),
+                                          QStringLiteral("Steeped"), QStringLiteral("https://tea.example/")};
+    // A letter outside ASCII before the word is inside a word; a guillemet is not.
+    QTest::newRow("utf-8") << QByteArray("Caf\xc3\xa9" "tea|https://c.example/\r\n\xc2\xabTea\xc2\xbb|https://q.example/\r\n"
+                                         "T\xc3\xa9" "a|https://u.example/\r\n")
+                           << QString::fromUtf8("t\xc3\xa9" "a") << QStringList{QString::fromUtf8("T\xc3\xa9" "a")};
+    QTest::newRow("utf-8, ascii word") << QByteArray("Caf\xc3\xa9" "tea|https://c.example/\r\n\xc2\xabTea\xc2\xbb|https://q.example/\r\n")
+                                       << QStringLiteral("tea")
+                                       << QStringList{QString::fromUtf8("\xc2\xabTea\xc2\xbb"),
+                                                      QString::fromUtf8("Caf\xc3\xa9" "tea")};
+    QTest::newRow("windows-1252") << QByteArray("Caf\xe9" "tea|https://c.example/\r\n\xabTea\xbb|https://q.example/\r\n")
+                                  << QStringLiteral("tea")
+                                  << QStringList{QString::fromUtf8("\xc2\xabTea\xc2\xbb"),
+                                                 QString::fromUtf8("Caf\xc3\xa9" "tea")};
+}
+
+void TestSearchService::ranksTheShownText()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QVERIFY(writeAll(m_file, anchor() + "\r\n" + lines));
+    QStringList texts;
+    for (const RemoteMatch &found : match(query))
+        texts.append(found.text);
+    QCOMPARE(texts, expected);
+}
+
+void TestSearchService::copyActionHandsTheUrlToTheClipboard()
+{
+    FakeKlipper klipper;
+    QVERIFY(m_connection->registerObject(QStringLiteral("/klipper"), &klipper, QDBusConnection::ExportAllSlots));
+    QVERIFY(m_connection->registerService(QStringLiteral("org.kde.klipper")));
+
+    const QDBusMessage actions = callRunner(QStringLiteral("Actions"), {});
+    QCOMPARE(actions.signature(), QStringLiteral("a(sss)"));
+    const QDBusArgument array = actions.arguments().first().value<QDBusArgument>();
+    QStringList actionIds;
+    array.beginArray();
+    while (!array.atEnd()) {
+        QString id, text, icon;
+        array.beginStructure();
+        array >> id >> text >> icon;
+        array.endStructure();
+        actionIds.append(id);
+    }
+    array.endArray();
+    QCOMPARE(actionIds, QStringList{QStringLiteral("copy")});
+
+    const QList<RemoteMatch> matches = match(QStringLiteral("api"));
+    QCOMPARE(matches.size(), 1);
+    // Asked without waiting: the service's question to the clipboard comes
+    // back to this process, which must be free to answer it.
+    const auto run = [this](const QString &id, const QString &action) {
+        QDBusMessage call = QDBusMessage::createMethodCall(Service, QStringLiteral("/runner"),
+                                                           QStringLiteral("org.kde.krunner1"), QStringLiteral("Run"));
+        call << id << action;
+        m_connection->asyncCall(call);
+    };
+    run(matches[0].id, QStringLiteral("copy"));
+    QTRY_COMPARE(klipper.received, QStringList{QStringLiteral("https://api.kde.org/")});
+    // Nothing opened; and only the list's URLs are copied, only by the known action.
+    run(QStringLiteral("https://attacker.example/"), QStringLiteral("copy"));
+    run(matches[0].id, QStringLiteral("delete-everything"));
+    QCOMPARE(match(QStringLiteral("api")).size(), 1);
+    QTest::qWait(300);
+    QCOMPARE(klipper.received, QStringList{QStringLiteral("https://api.kde.org/")});
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("opened.log"))));
+    m_connection->unregisterService(QStringLiteral("org.kde.klipper"));
+    m_connection->unregisterObject(QStringLiteral("/klipper"));
 }
 
 void TestSearchService::aChangeByAnotherClientIsSeenAtTheNextQuery()

@@ -18,9 +18,14 @@ public:
 
     const QString &text() const { return m_text; }
     bool matches(std::string_view description, std::string_view url, LinkEncoding encoding) const;
+    // Where the text first starts in `value` as shown, in characters, or -1;
+    // *before gets the character just before it (none at the start). Plain
+    // ASCII is searched as bytes, undecoded.
+    qsizetype indexIn(std::string_view value, LinkEncoding encoding, QChar *before = nullptr) const;
 
 private:
-    bool foundInAscii(std::string_view haystack) const;
+    bool foundInAscii(std::string_view haystack) const { return asciiIndexIn(haystack) >= 0; }
+    qsizetype asciiIndexIn(std::string_view haystack) const;
 
     QString m_text;
     // The text lower-cased when it is plain ASCII, else empty.

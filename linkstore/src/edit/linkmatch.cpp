@@ -42,11 +42,11 @@ LinkMatcher::LinkMatcher(const QString &text)
     m_upper = (m_lower >= 'a' && m_lower <= 'z') ? char(m_lower - ('a' - 'A')) : m_lower;
 }
 
-bool LinkMatcher::foundInAscii(std::string_view haystack) const
+qsizetype LinkMatcher::asciiIndexIn(std::string_view haystack) const
 {
     const size_t length = size_t(m_ascii.size());
     if (length > haystack.size())
-        return false;
+        return -1;
     // The pivot can only sit where the whole needle still fits around it.
     const char *const begin = haystack.data();
     const char *p = begin + m_pivot;
@@ -60,16 +60,16 @@ bool LinkMatcher::foundInAscii(std::string_view haystack) const
                 hit = other;
         }
         if (!hit)
-            return false;
+            return -1;
         const char *start = hit - m_pivot;
         size_t k = 0;
         while (k < length && asciiLower(start[k]) == m_ascii.at(qsizetype(k)))
             ++k;
         if (k == length)
-            return true;
+            return qsizetype(start - begin);
         p = hit + 1;
     }
-    return false;
+    return -1;
 }
 
 bool LinkMatcher::matches(std::string_view description, std::string_view url, LinkEncoding encoding) const
@@ -86,4 +86,23 @@ bool LinkMatcher::matches(std::string_view description, std::string_view url, Li
     }
     return DecodeLinkText(description, encoding).contains(m_text, Qt::CaseInsensitive)
            || DecodeLinkText(url, encoding).contains(m_text, Qt::CaseInsensitive);
+}
+
+qsizetype LinkMatcher::indexIn(std::string_view value, LinkEncoding encoding, QChar *before) const
+{
+    if (before)
+        *before = QChar();
+    if (m_text.isEmpty())
+        return 0;
+    if (!m_ascii.isEmpty() && IsAscii(value)) {
+        const qsizetype at = asciiIndexIn(value);
+        if (before && at > 0)
+            *before = QLatin1Char(value[size_t(at - 1)]);
+        return at;
+    }
+    const QString text = DecodeLinkText(value, encoding);
+    const qsizetype at = text.indexOf(m_text, 0, Qt::CaseInsensitive);
+    if (before && at > 0)
+        *before = text.at(at - 1);
+    return at;
 }
