@@ -2,6 +2,7 @@
 // when first asked, as the desktop starts it: the calls KRunner and GNOME
 // Shell make, on a real links file, with a stand-in desktop opener.
 #include "linkfiles.h"
+#include "privatesessionbus.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -73,7 +74,7 @@ private:
     QStringList opened() const;
 
     QTemporaryDir m_dir;
-    QProcess m_bus;
+    PrivateSessionBus m_bus;
     QString m_file;
     std::unique_ptr<QDBusConnection> m_connection;
 };
@@ -86,9 +87,8 @@ void TestSearchService::initTestCase()
 void TestSearchService::init()
 {
     QVERIFY(m_dir.isValid());
-    const QString services = m_dir.filePath(QStringLiteral("services"));
     const QString bin = m_dir.filePath(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(services) && QDir().mkpath(bin) && QDir().mkpath(m_dir.filePath(QStringLiteral("data/tolvane"))));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(m_dir.filePath(QStringLiteral("data/tolvane"))));
     m_file = m_dir.filePath(QStringLiteral("data/tolvane/VdTolvane.dat"));
     QVERIFY(writeAll(m_file, anchor() + "\r\n"
                                  "Qt documentation|https://doc.qt.io/\r\n"
@@ -98,33 +98,16 @@ void TestSearchService::init()
     const QString opener = bin + QStringLiteral("/xdg-open");
     QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"));
     QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(writeAll(services + QStringLiteral("/org.tolvane.Search.service"),
-                     "[D-BUS Service]\nName=org.tolvane.Search\nExec=" SEARCH_PATH " --idle-seconds 2\n"));
-    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-    QVERIFY(writeAll(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                             "<servicedir>" + QFile::encodeName(services) + "</servicedir>"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                             "</policy></busconfig>\n"));
-
     // What the bus starts inherits its environment: the test's files only.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     environment.insert(QStringLiteral("TOLVANE_TEST_OPENED"), m_dir.filePath(QStringLiteral("opened.log")));
-    m_bus.setProcessEnvironment(environment);
-    // Its complaints (it may not raise its file limit) are not ours.
-    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
-    QVERIFY(m_bus.waitForStarted());
-    while (!m_bus.canReadLine())
-        QVERIFY(m_bus.waitForReadyRead(10000));
-    const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    QVERIFY2(address.startsWith(QLatin1String("unix:")), qPrintable(address));
+    QString why;
+    QVERIFY2(m_bus.start(m_dir.path(), QStringLiteral(SEARCH_PATH " --idle-seconds 2"), environment, &why),
+             qPrintable(why));
+    const QString address = m_bus.address();
     m_connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("test")));
     QVERIFY2(m_connection->isConnected(), qPrintable(m_connection->lastError().message()));
 }
@@ -133,8 +116,7 @@ void TestSearchService::cleanup()
 {
     m_connection.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("test"));
-    m_bus.terminate();
-    m_bus.waitForFinished();
+    m_bus.stop();
     QFile::remove(m_dir.filePath(QStringLiteral("opened.log")));
 }
 
