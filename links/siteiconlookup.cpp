@@ -1,5 +1,7 @@
 #include "siteiconlookup.h"
 
+#include "linkvalues.h"
+
 #include <QUrl>
 
 #include <utility>
@@ -15,7 +17,10 @@ QPixmap SiteIconLookup::iconFor(const QString &url) const
 {
     if (!m_any)
         return {};
-    const QString site = IconSiteOf(QUrl(url.trimmed()));
+    // The site the link opens, as check and the browser name it: a value
+    // without a scheme is a web address there too.
+    QString unopenable;
+    const QString site = IconSiteOf(UrlToOpen(url.toUtf8().toStdString(), &unopenable));
     if (site.isEmpty())
         return {};
     const auto known = m_icons.constFind(site);

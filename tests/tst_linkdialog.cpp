@@ -270,6 +270,7 @@ void TestLinkDialog::drawsDescriptionsFirstOneBold()
 
 void TestLinkDialog::drawsSiteIconsFromTheCache_data()
 {
+    QTest::addColumn<QByteArray>("twoUrl");
     QTest::addColumn<QByteArray>("twoIcon");
     QTest::addColumn<bool>("drawn");
 
@@ -279,19 +280,23 @@ void TestLinkDialog::drawsSiteIconsFromTheCache_data()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(red.save(&buffer, "PNG"));
-    QTest::newRow("an icon kept") << png << true;
-    QTest::newRow("a broken file") << png.left(40) << false;
-    QTest::newRow("not a PNG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << false;
+    const QByteArray two = "http://two.example/";
+    QTest::newRow("an icon kept") << two << png << true;
+    QTest::newRow("a link without a scheme") << QByteArray("two.example/page") << png << true;
+    QTest::newRow("a broken file") << two << png.left(40) << false;
+    QTest::newRow("not a PNG") << two << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << false;
 }
 
 // The icon kept for a link's site is drawn at the left of its row, and only
 // there; a broken cache file draws nothing, and the rows stay as high.
 void TestLinkDialog::drawsSiteIconsFromTheCache()
 {
+    QFETCH(QByteArray, twoUrl);
     QFETCH(QByteArray, twoIcon);
     QFETCH(bool, drawn);
 
-    QVERIFY(writeAll(LinkFileName, ThreeLinks));
+    QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOne|http://one.example/\r\nTwo|" + twoUrl
+                                       + "\r\nThree|http://three.example/\r\n"));
     const QString cache = IconCacheFolder();
     QVERIFY(cache.startsWith(m_fixture.dir->path()));
     QVERIFY(QDir().mkpath(cache));
