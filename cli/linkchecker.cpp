@@ -384,8 +384,15 @@ void LinkChecker::sendUnlessFromPublicToLocal(Job *job, const QString &fromHost)
                 return;
             }
             job->result.state = LinkCheck::State::Error;
-            job->result.reason = QStringLiteral("redirect from a public address to a local one (%1), not followed")
-                                     .arg(toHost == local->toString() ? toHost : toHost + QStringLiteral(" is ") + local->toString());
+            const QString where = toHost == local->toString() ? toHost : toHost + QStringLiteral(" is ") + local->toString();
+            // The first request goes where a page said (sendFirst), the
+            // others where a server redirected.
+            job->result.reason = job->visited.size() == 1
+                                     ? QStringLiteral("named by a page on a public address, at a local one (%1), not "
+                                                      "followed")
+                                           .arg(where)
+                                     : QStringLiteral("redirect from a public address to a local one (%1), not followed")
+                                           .arg(where);
             // Not from inside the job's own timer, which goes with it.
             QMetaObject::invokeMethod(this, [this, job] { finish(job); }, Qt::QueuedConnection);
         });

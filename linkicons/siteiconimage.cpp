@@ -22,14 +22,51 @@ bool isMarkup(const QByteArray &bytes)
     return start.startsWith('<');
 }
 
-void limitAllocations()
+// The decoders' allocation limit is the process's (the host's, for every
+// image any package loads): lowered only while an icon is read, never
+// raised, and put back.
+class AllocationLimit
 {
+public:
+    AllocationLimit()
+    {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // The limit is the process's: lowered, never raised.
-    const int limit = QImageReader::allocationLimit();
-    if (limit == 0 || limit > AllocationLimitMb)
-        QImageReader::setAllocationLimit(AllocationLimitMb);
+        m_old = QImageReader::allocationLimit();
+        if (m_old == 0 || m_old > AllocationLimitMb)
+            QImageReader::setAllocationLimit(AllocationLimitMb);
 #endif
+    }
+    ~AllocationLimit()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        QImageReader::setAllocationLimit(m_old);
+#endif
+    }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int m_old = 0;
+};
+
+// The format the first bytes name, from the kinds taken, or empty. Told by
+// its signature here, so that no other image plugin installed (a desktop may
+// have dozens) ever looks at a stranger's bytes.
+QByteArray formatOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    if (bytes.startsWith(QByteArray("\0\0\1\0", 4)))
+        return "ico";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    return {};
 }
 
 QImage decode(const QByteArray &bytes, const QList<QByteArray> &formats, int largestSide, QString *refusal)
@@ -45,16 +82,14 @@ QImage decode(const QByteArray &bytes, const QList<QByteArray> &formats, int lar
     if (isMarkup(bytes))
         return refuse(QStringLiteral("markup (SVG or HTML), not an image of a kind taken"));
 
+    const QByteArray format = formatOf(bytes);
+    if (!formats.contains(format))
+        return refuse(QStringLiteral("not an image of a kind taken (%1)").arg(QString::fromLatin1(formats.join(", "))));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty())
-        return refuse(QStringLiteral("not an image"));
-    if (!formats.contains(format))
-        return refuse(QStringLiteral("a %1 image, not of a kind taken").arg(QString::fromLatin1(format)));
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize declared = reader.size();
     if (!declared.isValid())
         return refuse(QStringLiteral("its size cannot be read"));
@@ -66,8 +101,8 @@ QImage decode(const QByteArray &bytes, const QList<QByteArray> &formats, int lar
                           .arg(declared.height())
                           .arg(largestSide));
 
-    limitAllocations();
     QImage image;
+    const AllocationLimit limit;
     if (!reader.read(&image) || image.isNull())
         return refuse(QStringLiteral("cannot be decoded: %1").arg(reader.errorString()));
     // A decoder that went past what the file declared is not believed.
@@ -80,7 +115,7 @@ QImage decode(const QByteArray &bytes, const QList<QByteArray> &formats, int lar
 
 QList<QByteArray> takenFormats()
 {
-    QList<QByteArray> formats = {"png", "ico", "gif", "jpeg", "jpg", "bmp"};
+    QList<QByteArray> formats = {"png", "ico", "gif", "jpeg", "bmp"};
     if (QImageReader::supportedImageFormats().contains("webp"))
         formats.append("webp");
     return formats;

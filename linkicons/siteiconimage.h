@@ -10,7 +10,10 @@
 // SVG or any other markup), and its declared size checked before a single
 // pixel is decoded, so that a small file declaring a huge image costs
 // nothing. What is taken is scaled down to at most SiteIconSide square:
-// the cache holds only small PNGs of our own.
+// the cache holds only small PNGs of our own. On Qt 6 the decoders may
+// also allocate no more than a few MB while an icon is read; Qt 5 has no
+// such limit, and relies on the declared size alone (only the cache's own
+// small PNGs are read there: the editor plugin draws, it does not fetch).
 
 inline constexpr qsizetype MaxSiteIconBytes = 256 * 1024;
 inline constexpr int SiteIconSide = 32;

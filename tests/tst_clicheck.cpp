@@ -503,7 +503,7 @@ void TestCliCheck::aPublicPageCannotSendTheIconFetchToThisMachine()
     const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("--icons")}));
     QCOMPARE(result.out, "1\tok\thttp://203.0.113.7/start\t200\n");
     QCOMPARE(result.status, 0);
-    QVERIFY2(result.err.contains("from a public address to a local one (127.0.0.1)"), result.err.constData());
+    QVERIFY2(result.err.contains("named by a page on a public address, at a local one (127.0.0.1), not followed"), result.err.constData());
     QCOMPARE(m_server->requests.count("GET /private.png"), 0);
     QVERIFY(keptIcon(QStringLiteral("http://203.0.113.7/start")).isNull());
 }

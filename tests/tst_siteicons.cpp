@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void namesEachSiteOnce_data();
     void namesEachSiteOnce();
     void cacheFollowsXdgCacheHome();
+    void leavesTheProcessesAllocationLimit_data();
+    void leavesTheProcessesAllocationLimit();
 
 private:
     QStringList written() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
@@ -61,6 +64,8 @@ void TestSiteIcons::refusesHostileIcons_data()
     QTest::newRow("decompression bomb") << pngDeclaring(100000, 100000)
                                         << QStringLiteral("declares 100000x100000 pixels, more than 1024 on a side");
     QTest::newRow("wide bomb") << pngDeclaring(100000, 1) << QStringLiteral("more than 1024 on a side");
+    QTest::newRow("PSD, not of a kind taken") << QByteArray("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x10\0\0\0\x10", 22)
+                                              << QStringLiteral("not an image of a kind taken (png, ico, gif, jpeg, bmp");
     QTest::newRow("zero bytes") << QByteArray() << QStringLiteral("empty, no image");
     QTest::newRow("zero size") << pngDeclaring(0, 0) << QStringLiteral("size cannot be read");
     QTest::newRow("PNG signature only") << iconBytes(Qt::red).left(8) << QStringLiteral("size cannot be read");
@@ -233,6 +238,33 @@ void TestSiteIcons::cacheFollowsXdgCacheHome()
     QString why;
     QVERIFY2(cache.store(QUrl(QStringLiteral("http://x.example/")), iconBytes(Qt::red), &why), qPrintable(why));
     QVERIFY(QFileInfo::exists(IconFileIn(folder, QStringLiteral("http://x.example:80"))));
+}
+
+void TestSiteIcons::leavesTheProcessesAllocationLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("none") << 0;
+    QTest::newRow("the host's own") << 512;
+    QTest::newRow("lower than ours") << 4;
+}
+
+// The limit an icon is decoded under is for the icon alone: the host's (or
+// any program's) own is as it was afterwards, for every image it loads.
+void TestSiteIcons::leavesTheProcessesAllocationLimit()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QFETCH(int, limit);
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(limit);
+    QString refusal;
+    const QImage icon = DecodeSiteIcon(iconBytes(Qt::red, "png", 64), &refusal);
+    const int after = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(before);
+    QVERIFY2(!icon.isNull(), qPrintable(refusal));
+    QCOMPARE(after, limit);
+#else
+    QSKIP("Qt 5 has no allocation limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSiteIcons)
