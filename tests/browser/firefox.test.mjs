@@ -46,6 +46,10 @@ describe('Firefox ESR', () => {
   async function openPopup(pathName = '/page') {
     await until(async () => (await firefox.inPopup('() => true')) === null, 'the last popup to close');
     await firefox.openTab(server.url(pathName));
+    // The tab's icon arrives after its page: a popup opened before has none
+    // to send (as a user's, on a page that is still loading).
+    await until(() => firefox.inBrowserWindow("Boolean(gBrowser.selectedTab.getAttribute('image'))"),
+                'the tab to show its icon');
     await firefox.pressAction(ExtensionId);
     await until(() => firefox.inPopup('(window) => window.document.querySelectorAll("#list li").length > 0'),
                 'the popup to list the links');
