@@ -38,7 +38,8 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         "  skipped  not http or https, or not checked after 3 timeouts in a row from its\n"
         "           host\n"
         "The first link (0), which cannot be changed, is tried only when named. An answer\n"
-        "is read up to its headers, never its body; no cookies are sent or kept.\n"
+        "is read up to its headers, never its body (but with --icons); no cookies are sent\n"
+        "or kept.\n"
         "Exit status 1 when a link is gone or in error; skipped links do not count."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("An array of objects with index, url, "
                                                                          "state, status, moved_to and reason."));
