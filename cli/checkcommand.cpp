@@ -4,6 +4,7 @@
 #include "command.h"
 #include "linkchecker.h"
 #include "linkvalues.h"
+#include "siteiconfetch.h"
 
 #include <QEventLoop>
 #include <QNetworkProxyFactory>
@@ -17,6 +18,7 @@ struct CheckOptions
     LinkChecker::Limits limits;
     CheckReport::Format format = CheckReport::Format::Text;
     bool fixRedirects = false;
+    bool icons = false;
     QStringList indexes;
 };
 
@@ -36,7 +38,8 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         "  skipped  not http or https, or not checked after 3 timeouts in a row from its\n"
         "           host\n"
         "The first link (0), which cannot be changed, is tried only when named. An answer\n"
-        "is read up to its headers, never its body; no cookies are sent or kept.\n"
+        "is read up to its headers, never its body (but with --icons); no cookies are sent\n"
+        "or kept.\n"
         "Exit status 1 when a link is gone or in error; skipped links do not count."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("An array of objects with index, url, "
                                                                          "state, status, moved_to and reason."));
@@ -48,7 +51,12 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         QStringLiteral("fix-redirects"),
         QStringLiteral("Write the new URL of each moved link into the list, unless it holds a user name or "
                        "password (then said, and the line left as it is)."));
-    parser.addOptions({json, jobs, timeout, fixRedirects});
+    const QCommandLineOption icons(
+        QStringLiteral("icons"),
+        QStringLiteral("Also fetch the icon of each site whose links answered (the one its page names, else "
+                       "/favicon.ico) and keep it in the cache the links dialog draws icons from; an icon refused "
+                       "is noted, not failed."));
+    parser.addOptions({json, jobs, timeout, fixRedirects, icons});
     parser.addPositionalArgument(QStringLiteral("links"), QStringLiteral("Indexes of the links to try."),
                                  QStringLiteral("[INDEX...]"));
     if (!ParseCommand(&parser, call, status))
@@ -63,6 +71,7 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         return false;
     options->format = parser.isSet(json) ? CheckReport::Format::Json : CheckReport::Format::Text;
     options->fixRedirects = parser.isSet(fixRedirects);
+    options->icons = parser.isSet(icons);
     options->indexes = parser.positionalArguments();
     return true;
 }
@@ -156,6 +165,8 @@ int RunCheck(CommandCall call)
 
     CheckReport report(entries, rows, options.format);
     checkLinks(entries, rows, options.limits, &report);
+    if (options.icons)
+        FetchSiteIcons(report.checks(), options.limits);
     if (options.fixRedirects) {
         const LinkChange fixes = redirectFixes(report.checks(), entries);
         status = CommitStatus(store.commit(fixes, entries));

@@ -160,7 +160,7 @@ void LinkChecker::check(const std::vector<LinkCheck> &links)
         auto job = std::make_unique<Job>();
         job->result = link;
         job->skipped = !isWeb(link.url);
-        job->get = m_limits.readsTitle;
+        job->get = m_limits.readsTitle || m_limits.bodyBytes > 0;
         job->result.state = job->skipped ? LinkCheck::State::Skipped : LinkCheck::State::Ok;
         if (job->skipped && job->result.reason.isEmpty())
             job->result.reason = QStringLiteral("not an http or https link");
@@ -210,10 +210,19 @@ void LinkChecker::startMore()
         m_running.push_back(std::move(*it));
         it = m_waiting.erase(it);
         job->deadline.start(m_limits.timeoutMs);
-        send(job);
+        sendFirst(job);
     }
     if (m_waiting.empty() && m_running.empty())
         Q_EMIT finished();
+}
+
+void LinkChecker::sendFirst(Job *job)
+{
+    const QUrl &page = job->result.foundOn;
+    if (page.isEmpty() || page.host() == job->current.host())
+        send(job);
+    else
+        sendUnlessFromPublicToLocal(job, page.host());
 }
 
 void LinkChecker::send(Job *job)
@@ -247,8 +256,7 @@ void LinkChecker::answered(Job *job, QNetworkReply *reply)
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_limits.readsTitle && !job->titleRead && status >= 200 && status < 300
-        && (reply->rawHeader("Content-Type").isEmpty() || reply->rawHeader("Content-Type").toLower().contains("html"))) {
+    if (!job->titleRead && status >= 200 && status < 300 && readsBodyOf(reply)) {
         job->readingTitle = true;
         connect(reply, &QNetworkReply::readyRead, this, [this, job, reply] { answered(job, reply); });
         readTitle(job, reply);
@@ -285,15 +293,30 @@ void LinkChecker::answered(Job *job, QNetworkReply *reply)
     finish(job);
 }
 
-// Takes in what came of the page, until its title has ended, the page has,
-// or MaxPageTitleBytes came; then judges the answer as any other.
+bool LinkChecker::readsBodyOf(const QNetworkReply *reply) const
+{
+    if (m_limits.bodyBytes > 0)
+        return true;
+    const QByteArray type = reply->rawHeader("Content-Type");
+    return m_limits.readsTitle && (type.isEmpty() || type.toLower().contains("html"));
+}
+
+// Takes in what came of the page, until its title (or head) has ended, the
+// page has, or as much as is read came; then judges the answer as any other.
 void LinkChecker::readTitle(Job *job, QNetworkReply *reply)
 {
-    job->pageStart += reply->read(MaxPageTitleBytes - job->pageStart.size());
-    const bool titleEnded = job->pageStart.toLower().contains("</title");
-    if (!titleEnded && !reply->isFinished() && job->pageStart.size() < MaxPageTitleBytes)
+    const bool wholeBody = m_limits.bodyBytes > 0;
+    const qsizetype most = wholeBody ? m_limits.bodyBytes + 1 : MaxPageTitleBytes;
+    job->pageStart += reply->read(most - job->pageStart.size());
+    const bool ended = !wholeBody && job->pageStart.toLower().contains(m_limits.keepsHead ? "</head" : "</title");
+    if (!ended && !reply->isFinished() && job->pageStart.size() < most)
         return;
-    job->result.title = PageTitle(job->pageStart, reply->rawHeader("Content-Type"));
+    if (m_limits.readsTitle)
+        job->result.title = PageTitle(job->pageStart, reply->rawHeader("Content-Type"));
+    if (wholeBody || m_limits.keepsHead) {
+        job->result.body = job->pageStart;
+        job->result.bodyUrl = job->current;
+    }
     job->readingTitle = false;
     job->titleRead = true;
     answered(job, reply);
@@ -361,8 +384,15 @@ void LinkChecker::sendUnlessFromPublicToLocal(Job *job, const QString &fromHost)
                 return;
             }
             job->result.state = LinkCheck::State::Error;
-            job->result.reason = QStringLiteral("redirect from a public address to a local one (%1), not followed")
-                                     .arg(toHost == local->toString() ? toHost : toHost + QStringLiteral(" is ") + local->toString());
+            const QString where = toHost == local->toString() ? toHost : toHost + QStringLiteral(" is ") + local->toString();
+            // The first request goes where a page said (sendFirst), the
+            // others where a server redirected.
+            job->result.reason = job->visited.size() == 1
+                                     ? QStringLiteral("named by a page on a public address, at a local one (%1), not "
+                                                      "followed")
+                                           .arg(where)
+                                     : QStringLiteral("redirect from a public address to a local one (%1), not followed")
+                                           .arg(where);
             // Not from inside the job's own timer, which goes with it.
             QMetaObject::invokeMethod(this, [this, job] { finish(job); }, Qt::QueuedConnection);
         });

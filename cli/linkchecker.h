@@ -29,6 +29,14 @@ struct LinkCheck
     // With Limits::readsTitle, an Ok or Moved page's title (pagetitle.h),
     // empty when it has none.
     QString title;
+    // Where the link was found, when on a page (a site's icon): a link found
+    // on a public address's page is not followed to a local address, as a
+    // redirect is not.
+    QUrl foundOn;
+    // With Limits::keepsHead or Limits::bodyBytes, what was read of an Ok or
+    // Moved answer's body, and the URL it came from, redirects followed.
+    QByteArray body;
+    QUrl bodyUrl;
 
     static QString stateName(State state);
 };
@@ -71,6 +79,14 @@ public:
         // GET at once, and read an HTML page's start (MaxPageTitleBytes at
         // most, within the deadline) for its title.
         bool readsTitle = false;
+        // With readsTitle: read on to the end of the page's head (within the
+        // same limits) and keep it in LinkCheck::body, for what else the
+        // head names (its icon).
+        bool keepsHead = false;
+        // When above 0: GET at once and keep up to this many bytes of a
+        // 2xx answer's body, whatever its type, in LinkCheck::body, and one
+        // byte more when there were more.
+        qsizetype bodyBytes = 0;
     };
 
     explicit LinkChecker(const Limits &limits, QObject *parent = nullptr);
@@ -97,6 +113,8 @@ private:
     void send(Job *job);
     void answered(Job *job, QNetworkReply *reply);
     void readTitle(Job *job, QNetworkReply *reply);
+    bool readsBodyOf(const QNetworkReply *reply) const;
+    void sendFirst(Job *job);
     bool followRedirect(Job *job, const QUrl &location);
     void sendUnlessFromPublicToLocal(Job *job, const QString &fromHost);
     void lookUp(Job *job, const QString &host, const std::function<void(const QList<QHostAddress> &)> &then);

@@ -2,6 +2,7 @@
 
 #include "linklistmodel.h"
 #include "linkvalues.h"
+#include "siteiconlookup.h"
 
 #include <QPainter>
 
@@ -19,7 +20,22 @@ OwnerDrawDelegate::OwnerDrawDelegate(const QFont &font, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_itemHeight(QFontMetrics(font).height() + 1)
     , m_firstItemHeight(QFontMetrics(boldOf(font)).height() + 1)
+    , m_icons(std::make_unique<SiteIconLookup>(m_itemHeight - 2))
 {
+}
+
+OwnerDrawDelegate::~OwnerDrawDelegate() = default;
+
+int OwnerDrawDelegate::drawSiteIcon(QPainter *painter, const QRect &row, const QModelIndex &index) const
+{
+    if (!m_icons->any())
+        return 0;
+    const int side = m_icons->side();
+    const QPixmap icon = m_icons->iconFor(index.data(LinkListModel::UrlRole).toString());
+    if (!icon.isNull())
+        painter->drawPixmap(row.left() + 1 + (side - icon.width()) / 2, row.top() + 1 + (side - icon.height()) / 2, icon);
+    // Every row leaves the room, so that the descriptions line up.
+    return side + 2;
 }
 
 bool OwnerDrawDelegate::isFirstEntry(const QModelIndex &index)
@@ -46,13 +62,14 @@ void OwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool standIn = TrimmedLinkValue(shown).isEmpty();
     if (standIn)
         shown = index.data(LinkListModel::UrlRole).toString();
-    const QRect textRect = option.rect.adjusted(1, 1, 0, 0);
-    const QString text = QFontMetrics(font).elidedText(shown, Qt::ElideRight, textRect.width());
     QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     if (standIn)
         pen.setAlphaF(0.6);
     painter->save();
     painter->fillRect(option.rect, option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    const int iconRoom = drawSiteIcon(painter, option.rect, index);
+    const QRect textRect = option.rect.adjusted(1 + iconRoom, 1, 0, 0);
+    const QString text = QFontMetrics(font).elidedText(shown, Qt::ElideRight, textRect.width());
     painter->setPen(pen);
     painter->setFont(font);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

@@ -2,16 +2,22 @@
 
 #include <QStyledItemDelegate>
 
+#include <memory>
+
+class SiteIconLookup;
+
 // Draws the links list as the owner-drawn list box did: each description
 // one pixel in from the top left, the first entry bold (bold italic while
 // selected), nothing else. A description too long for the row ends in "…";
-// a row without one shows its URL, dimmed.
+// a row without one shows its URL, dimmed. When the cache holds sites'
+// icons, each row's stands at its left (siteiconlookup.h).
 // Row heights come from the fonts alone, measured once: the view asks for
 // every row, and a million rows must not each be laid out as text.
 class OwnerDrawDelegate : public QStyledItemDelegate
 {
 public:
     explicit OwnerDrawDelegate(const QFont &font, QObject *parent = nullptr);
+    ~OwnerDrawDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -21,7 +27,10 @@ public:
 
 private:
     static bool isFirstEntry(const QModelIndex &index);
+    // Draws the row's site icon in `row`; returns how far the text moves right.
+    int drawSiteIcon(QPainter *painter, const QRect &row, const QModelIndex &index) const;
 
     int m_itemHeight;
     int m_firstItemHeight;
+    std::unique_ptr<SiteIconLookup> m_icons;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the links dialog suites share: a links file of their own in a
-// temporary folder for each test, the desktop's opener replaced by one that
+// temporary folder for each test, with a cache of its own, the desktop's opener replaced by one that
 // notes what it opens, and ways to reach the dialog's widgets by their names.
 
 #include "linkdialog.h"
@@ -147,6 +147,8 @@ public:
     {
         dir = std::make_unique<QTemporaryDir>();
         LinkFileName = dir->filePath(QStringLiteral("VdTolvane.dat"));
+        // The sites' icons of the test's own, none until it keeps some.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir->filePath(QStringLiteral("cache"))));
         opener.reset();
         return dir->isValid();
     }

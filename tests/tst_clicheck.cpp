@@ -1,9 +1,11 @@
 // tolvane check, the real binary, against servers on this machine that
 // misbehave: a redirect to a FIFO, a host that never answers, a new URL
 // holding a password; which links a whole check tries; and what a terminal
-// shows of the progress and the records.
+// shows of the progress and the records; the sites' icons --icons keeps.
+#include "iconcachelocation.h"
 #include "linkfiles.h"
 #include "localhttpserver.h"
+#include "siteiconbytes.h"
 #include "tolvanecli.h"
 
 #include <QJsonArray>
@@ -110,8 +112,19 @@ private Q_SLOTS:
     void theFirstLinkIsTriedOnlyWhenNamed();
     void aTerminalShowsEachRecordOnALineOfItsOwn_data();
     void aTerminalShowsEachRecordOnALineOfItsOwn();
+    void iconsComeFromThePageOrItsFavicon();
+    void aHostileIconIsNotedAndTheCheckGoesOn_data();
+    void aHostileIconIsNotedAndTheCheckGoesOn();
+    void aPublicPageCannotSendTheIconFetchToThisMachine();
 
 private:
+    // The icon kept for the site of `link`, null when none.
+    QImage keptIcon(const QString &link) const
+    {
+        const QString cache = m_cli.path(QStringLiteral("cache/tolvane/icons"));
+        return QImage(IconFileIn(cache, IconSiteOf(QUrl(link))), "PNG");
+    }
+
     QByteArray url(const char *path) const { return m_server->url(QString::fromLatin1(path)).toUtf8(); }
     // The command with its output on a terminal, while the server answers.
     int runOnTerminal(const QStringList &arguments, Terminal *terminal);
@@ -363,6 +376,136 @@ void TestCliCheck::aTerminalShowsEachRecordOnALineOfItsOwn()
     for (QByteArray &line : screen)
         line.replace("$URL", base);
     QCOMPARE(screenOf(terminal.written), screen);
+}
+
+
+void TestCliCheck::iconsComeFromThePageOrItsFavicon()
+{
+    // 127.0.0.1 names its icon in its head, after the title; 127.0.0.2 names
+    // none and has /favicon.ico; 127.0.0.3 answers but has no icon at all.
+    Route page{200, {}, 0, false, 0};
+    page.contentType = "text/html";
+    page.body = "<!DOCTYPE html><html><head><title>One</title><meta charset=utf-8>\n"
+                "<link rel=\"apple-touch-icon\" href=\"/touch.png\">\n"
+                "<link rel=\"shortcut icon\" href=\"static/icon.png\"></head><body>Hi</body></html>";
+    m_server->route("/one/page", page);
+    m_server->route("/one/other", page);
+    Route icon{200, {}, 0, false, 0};
+    icon.contentType = "image/png";
+    icon.body = iconBytes(Qt::red, "png", 64);
+    m_server->route("/one/static/icon.png", icon);
+    Route favicon = icon;
+    favicon.contentType = "image/x-icon";
+    favicon.body = iconBytes(Qt::blue, "ico");
+    m_server->route("/favicon.ico", favicon);
+    m_server->route("/two", Route{200, {}, 0, false, 0});
+
+    const QString one = m_server->url(QStringLiteral("/one/page"));
+    const QString oneAgain = m_server->url(QStringLiteral("/one/other"));
+    const QString two = m_server->url(QStringLiteral("/two"), QStringLiteral("127.0.0.2"));
+    const QString three = m_server->url(QStringLiteral("/two"), QStringLiteral("127.0.0.3"));
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("One|" + one.toUtf8() + "\r\nOne again|" + oneAgain.toUtf8()
+                                                + "\r\nTwo|" + two.toUtf8() + "\r\n")));
+
+    CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("--icons")}));
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, "1\tok\t" + one.toUtf8() + "\t200\n2\tok\t" + oneAgain.toUtf8() + "\t200\n3\tok\t"
+                             + two.toUtf8() + "\t200\n");
+    QVERIFY2(result.err.contains("Icons kept for 2 of 2 sites in "), result.err.constData());
+
+    const QImage first = keptIcon(one);
+    QCOMPARE(first.size(), QSize(32, 32));
+    QCOMPARE(first.pixelColor(16, 16), QColor(Qt::red));
+    const QImage second = keptIcon(two);
+    QCOMPARE(second.size(), QSize(16, 16));
+    QCOMPARE(second.pixelColor(8, 8), QColor(Qt::blue));
+    // Once for each site: one page read, one icon fetched; the apple-touch
+    // icon and the first site's /favicon.ico never asked for.
+    QCOMPARE(m_server->requests.count("GET /one/page"), 1);
+    QCOMPARE(m_server->requests.count("GET /one/other"), 0);
+    QCOMPARE(m_server->requests.count("GET /one/static/icon.png"), 1);
+    QCOMPARE(m_server->requests.count("GET /favicon.ico"), 1);
+    QCOMPARE(m_server->requests.count("GET /touch.png"), 0);
+    // Never in the list.
+    QVERIFY(!readAll(m_cli.fileName).contains(".png"));
+
+    // A site without an icon: no note but the count, nothing kept.
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Three|" + three.toUtf8() + "\r\n")));
+    m_server->route("/favicon.ico", Route{404, {}, 0, false, 0});
+    result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("--icons")}));
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.contains("Icons kept for 0 of 1 sites"), result.err.constData());
+    QVERIFY2(!result.err.contains("No icon"), result.err.constData());
+    QVERIFY(keptIcon(three).isNull());
+    QVERIFY(!keptIcon(one).isNull());
+}
+
+void TestCliCheck::aHostileIconIsNotedAndTheCheckGoesOn_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QByteArray>("reason");
+
+    QTest::newRow("decompression bomb") << 200 << pngDeclaring(100000, 100000) << false
+                                        << QByteArray("declares 100000x100000 pixels");
+    QTest::newRow("SVG") << 200 << SvgIcon << false << QByteArray("markup (SVG or HTML)");
+    QTest::newRow("endless") << 200 << QByteArray() << true << QByteArray("more than 256 KiB");
+    QTest::newRow("truncated PNG") << 200 << truncatedPng() << false << QByteArray("cannot be decoded");
+    QTest::newRow("not an image") << 200 << QByteArray("no picture here") << false << QByteArray("not an image");
+    QTest::newRow("server error") << 500 << QByteArray() << false << QByteArray("HTTP 500");
+}
+
+void TestCliCheck::aHostileIconIsNotedAndTheCheckGoesOn()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, endless);
+    QFETCH(QByteArray, reason);
+
+    Route icon{status, {}, 0, false, 0};
+    icon.contentType = "image/png";
+    icon.body = body;
+    icon.endlessBody = endless;
+    m_server->route("/favicon.ico", icon);
+    m_server->route("/page", Route{200, {}, 0, false, 0});
+    m_server->route("/gone", Route{404, {}, 0, false, 0});
+    const QString page = m_server->url(QStringLiteral("/page"));
+    const QString gone = m_server->url(QStringLiteral("/gone"));
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Page|" + page.toUtf8() + "\r\nGone|" + gone.toUtf8() + "\r\n")));
+
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("--icons")}));
+    QCOMPARE(result.out, "1\tok\t" + page.toUtf8() + "\t200\n2\tgone\t" + gone.toUtf8() + "\tHTTP 404\n");
+    QCOMPARE(result.status, 1);
+    const QByteArray site = IconSiteOf(QUrl(page)).toUtf8();
+    QVERIFY2(result.err.contains("No icon for " + site + ": "), result.err.constData());
+    QVERIFY2(result.err.contains(reason), result.err.constData());
+    QVERIFY2(result.err.contains("Icons kept for 0 of 1 sites"), result.err.constData());
+    QVERIFY(!QFileInfo::exists(m_cli.path(QStringLiteral("cache/tolvane/icons")))
+            || QDir(m_cli.path(QStringLiteral("cache/tolvane/icons"))).isEmpty());
+}
+
+void TestCliCheck::aPublicPageCannotSendTheIconFetchToThisMachine()
+{
+    // As aPublicPageCannotSendTheCheckToThisMachine: the server is the
+    // internet's proxy as well as this machine's.
+    m_cli.environment.insert(QStringLiteral("http_proxy"), m_server->url(QString()));
+    m_cli.environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    Route page{200, {}, 0, false, 0};
+    page.contentType = "text/html";
+    page.body = "<html><head><link rel=icon href=\"" + url("/private.png") + "\"></head></html>";
+    m_server->route("http://203.0.113.7/start", page);
+    Route icon{200, {}, 0, false, 0};
+    icon.body = iconBytes(Qt::red);
+    m_server->route("/private.png", icon);
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Public|http://203.0.113.7/start\r\n")));
+
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("--icons")}));
+    QCOMPARE(result.out, "1\tok\thttp://203.0.113.7/start\t200\n");
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.contains("named by a page on a public address, at a local one (127.0.0.1), not followed"), result.err.constData());
+    QCOMPARE(m_server->requests.count("GET /private.png"), 0);
+    QVERIFY(keptIcon(QStringLiteral("http://203.0.113.7/start")).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestCliCheck)

@@ -2,10 +2,13 @@
 // temporary folder. Modal prompts and messages are answered as a user would.
 #include "dialogfixture.h"
 #include "formgestures.h"
+#include "iconcachelocation.h"
 #include "linkfile.h"
 #include "modalanswers.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -34,6 +37,8 @@ private Q_SLOTS:
     void opensWithDefaultsAndFirstEntrySelected();
     void drawsDescriptionsFirstOneBold_data();
     void drawsDescriptionsFirstOneBold();
+    void drawsSiteIconsFromTheCache_data();
+    void drawsSiteIconsFromTheCache();
     void selectionShowsUrlAndJumpHint_data();
     void selectionShowsUrlAndJumpHint();
 
@@ -261,6 +266,66 @@ void TestLinkDialog::drawsDescriptionsFirstOneBold()
                          row == 0 ? QStringLiteral("Vandrell's Delphi Resources") : QStringLiteral("One"));
     }
     QVERIFY(drawn == expected);
+}
+
+void TestLinkDialog::drawsSiteIconsFromTheCache_data()
+{
+    QTest::addColumn<QByteArray>("twoUrl");
+    QTest::addColumn<QByteArray>("twoIcon");
+    QTest::addColumn<bool>("drawn");
+
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(red.save(&buffer, "PNG"));
+    const QByteArray two = "http://two.example/";
+    QTest::newRow("an icon kept") << two << png << true;
+    QTest::newRow("a link without a scheme") << QByteArray("two.example/page") << png << true;
+    QTest::newRow("a broken file") << two << png.left(40) << false;
+    QTest::newRow("not a PNG") << two << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << false;
+}
+
+// The icon kept for a link's site is drawn at the left of its row, and only
+// there; a broken cache file draws nothing, and the rows stay as high.
+void TestLinkDialog::drawsSiteIconsFromTheCache()
+{
+    QFETCH(QByteArray, twoUrl);
+    QFETCH(QByteArray, twoIcon);
+    QFETCH(bool, drawn);
+
+    QVERIFY(writeAll(LinkFileName, anchor() + "\r\nOne|http://one.example/\r\nTwo|" + twoUrl
+                                       + "\r\nThree|http://three.example/\r\n"));
+    const QString cache = IconCacheFolder();
+    QVERIFY(cache.startsWith(m_fixture.dir->path()));
+    QVERIFY(QDir().mkpath(cache));
+    QVERIFY(writeAll(IconFileIn(cache, IconSiteOf(QUrl(QStringLiteral("http://two.example/")))), twoIcon));
+    // Another site's file, never drawn on row 2.
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(IconFileIn(cache, IconSiteOf(QUrl(QStringLiteral("http://elsewhere.example/")))), "PNG"));
+
+    const std::unique_ptr<TLinkForm> form = shownForm();
+    QVERIFY(form);
+    QListView *view = listOf(form.get());
+    const QImage shot = view->viewport()->grab().toImage();
+    const int height = QFontMetrics(view->font()).height() + 1;
+    const auto iconPixel = [view, &shot, height](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        // The middle of the square left of the text.
+        const qreal ratio = shot.devicePixelRatio();
+        return shot.pixelColor(QPoint(rect.left() + height / 2, rect.top() + height / 2) * ratio);
+    };
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(view->visualRect(view->model()->index(row, 0)).height(), height);
+    QCOMPARE(iconPixel(2) == QColor(Qt::red), drawn);
+    const QColor base = view->palette().color(QPalette::Base);
+    QCOMPARE(iconPixel(1), base);
+    QCOMPARE(iconPixel(3), base);
+    QVERIFY(iconPixel(2) != QColor(Qt::blue));
+    if (!drawn)
+        QCOMPARE(iconPixel(2), base);
 }
 
 void TestLinkDialog::selectionShowsUrlAndJumpHint_data()

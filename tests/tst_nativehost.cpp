@@ -1,8 +1,11 @@
 // The browser extension's native messaging host, the real binary, fed the
 // frames a browser sends and the ones an attacker would: every answer is a
 // JSON object the browser can take, and nothing but a good add writes.
+#include "iconcachelocation.h"
 #include "linkfiles.h"
 #include "linkvalues.h"
+#include "siteiconbytes.h"
+#include "siteiconimage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +46,13 @@ QJsonObject addRequest(const QString &url, const QString &description)
             {QStringLiteral("description"), description}};
 }
 
+QJsonObject iconRequest(const QString &url, const QByteArray &bytes)
+{
+    return {{QStringLiteral("command"), QStringLiteral("icon")},
+            {QStringLiteral("url"), url},
+            {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())}};
+}
+
 const QJsonObject hasExample{{QStringLiteral("command"), QStringLiteral("has")},
                              {QStringLiteral("url"), QStringLiteral("https://example.org/")}};
 
@@ -70,6 +80,7 @@ private Q_SLOTS:
     void findsWithTheFilterRule();
     void findOverAMillionLinksAnswersItsFirstMatches();
     void findCutsItsAnswerToWhatTheBrowserTakes();
+    void keepsThePagesIconForItsSite();
     void answersHostileMessagesAndWritesNothing_data();
     void answersHostileMessagesAndWritesNothing();
     void endsCleanlyOnABrokenStream_data();
@@ -77,6 +88,8 @@ private Q_SLOTS:
 
 private:
     HostRun run(const QByteArray &input);
+    QString iconFolder() const { return m_dir->filePath(QStringLiteral("cache/tolvane/icons")); }
+    QStringList keptIcons() const { return QDir(iconFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
     QString m_file;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -96,6 +109,7 @@ HostRun TestNativeHost::run(const QByteArray &input)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("cache")));
     host.setProcessEnvironment(environment);
     // As Chromium starts it: the caller's origin as the only argument.
     host.start(QStringLiteral(NATIVE_HOST_PATH), {QStringLiteral("chrome-extension://abc/")});
@@ -271,6 +285,34 @@ void TestNativeHost::findCutsItsAnswerToWhatTheBrowserTakes()
     QCOMPARE(links[0][QStringLiteral("description")], QJsonValue(QString::fromLatin1(description)));
 }
 
+// The popup hands the icon of a page it added, or found in the list: kept
+// for the page's site, made a small PNG of ours, whatever it came as.
+void TestNativeHost::keepsThePagesIconForItsSite()
+{
+    const QByteArray ico = encodedImage(filledImage(48, 48, Qt::green), "ico");
+    QVERIFY(!ico.isEmpty());
+    const HostRun run = this->run(frame(addRequest(QStringLiteral("https://qt.io/docs"), QStringLiteral("Qt")))
+                                  + frame(iconRequest(QStringLiteral("https://qt.io/docs"), ico))
+                                  + frame(iconRequest(QStringLiteral("https://example.org/"), iconBytes(Qt::blue))));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.framesWhole);
+    QCOMPARE(run.replies.size(), 3);
+    QCOMPARE(run.replies[1].value(QStringLiteral("ok")), QJsonValue(true));
+    QCOMPARE(run.replies[2].value(QStringLiteral("ok")), QJsonValue(true));
+    QCOMPARE(keptIcons().size(), 2);
+
+    // One site, whatever page of it: the file the dialog reads for it.
+    const QString qtIcon = IconFileIn(iconFolder(), IconSiteOf(QUrl(QStringLiteral("https://qt.io:443/other"))));
+    QImage kept;
+    QVERIFY(kept.load(qtIcon, "PNG"));
+    QVERIFY(kept.width() <= SiteIconSide && kept.height() <= SiteIconSide);
+    QCOMPARE(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::green));
+    QVERIFY(readAll(qtIcon).startsWith("\x89PNG"));
+    QVERIFY(kept.load(IconFileIn(iconFolder(), IconSiteOf(QUrl(QStringLiteral("https://example.org/")))), "PNG"));
+    QCOMPARE(kept.pixelColor(0, 0), QColor(Qt::blue));
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+}
+
 void TestNativeHost::answersHostileMessagesAndWritesNothing_data()
 {
     QTest::addColumn<QByteArray>("message");
@@ -323,6 +365,32 @@ void TestNativeHost::answersHostileMessagesAndWritesNothing_data()
                                  << QStringLiteral("cannot be added");
     QTest::newRow("an option for the opener") << add(QStringLiteral("--help"), QStringLiteral("t"))
                                               << QStringLiteral("must not start with \"-\"");
+    const auto icon = [](const QString &url, const QByteArray &bytes) {
+        return QJsonDocument(iconRequest(url, bytes)).toJson(QJsonDocument::Compact);
+    };
+    const QString page = QStringLiteral("https://example.org/");
+    QTest::newRow("icon too many bytes") << icon(page, QByteArray(MaxSiteIconBytes + 1, 'x'))
+                                         << QStringLiteral("not kept: more than 256 KiB");
+    QTest::newRow("icon data not base64")
+        << QByteArray("{\"command\":\"icon\",\"url\":\"https://example.org/\",\"data\":\"iVBOR*w0KGgo=\"}")
+        << QStringLiteral("not kept: \"data\" is not base64");
+    QTest::newRow("icon data a number") << QByteArray("{\"command\":\"icon\",\"url\":\"https://example.org/\",\"data\":7}")
+                                        << QStringLiteral("\"data\" must be a string");
+    QTest::newRow("icon data missing") << QByteArray("{\"command\":\"icon\",\"url\":\"https://example.org/\"}")
+                                       << QStringLiteral("no \"data\"");
+    QTest::newRow("icon empty") << icon(page, QByteArray()) << QStringLiteral("not kept: icon refused: empty");
+    QTest::newRow("icon not a picture") << icon(page, QByteArray("<html><body>hello</body></html>"))
+                                        << QStringLiteral("not kept: icon refused: markup");
+    QTest::newRow("icon SVG") << icon(page, SvgIcon) << QStringLiteral("not kept: icon refused: markup (SVG");
+    QTest::newRow("icon PNG cut short") << icon(page, truncatedPng())
+                                        << QStringLiteral("not kept: icon refused: cannot be decoded");
+    QTest::newRow("icon decompression bomb") << icon(page, pngDeclaring(100000, 100000))
+                                             << QStringLiteral("not kept: icon refused: declares 100000x100000 pixels");
+    QTest::newRow("icon zero size") << icon(page, pngDeclaring(0, 0)) << QStringLiteral("not kept: icon refused: ");
+    QTest::newRow("icon of a page not in the list") << icon(QStringLiteral("https://elsewhere.example/"), iconBytes(Qt::red))
+                                                    << QStringLiteral("not in the list");
+    QTest::newRow("icon of a file: page") << icon(QStringLiteral("file:///etc/passwd"), iconBytes(Qt::red))
+                                          << QStringLiteral("not in the list");
     QTest::newRow("a lone surrogate") << QByteArray("{\"command\":\"add\",\"url\":\"https://x.example/\",\"description\":\"\\ud800\"}")
                                       << QStringLiteral("cannot");
 }
@@ -344,6 +412,7 @@ void TestNativeHost::answersHostileMessagesAndWritesNothing()
     QVERIFY(run.replySizes[0] < BrowserLimit);
     QCOMPARE(run.replies[1].value(QStringLiteral("present")), QJsonValue(true));
     QCOMPARE(readAll(m_file), before);
+    QCOMPARE(keptIcons(), QStringList());
     // What the browser sent is the user's browsing: not logged.
     QVERIFY2(run.err.isEmpty(), run.err.constData());
 }

@@ -599,6 +599,7 @@ void TestTolvaneCli::bashCompletesCommandsOptionsAndFiles_data()
     QTest::newRow("a command after --file") << words("tolvane --file x.dat ch") << QStringList{QStringLiteral("check")};
     QTest::newRow("the command's own options") << words("tolvane check --f")
                                                << words("--file --fix-redirects");
+    QTest::newRow("check's icons") << words("tolvane check --i") << QStringList{QStringLiteral("--icons")};
     QTest::newRow("add's") << words("tolvane add http://x/ --a") << words("--after --allow-duplicate");
     QTest::newRow("conflicts'") << words("tolvane conflicts --m") << words("--merge");
     QTest::newRow("files to import") << words("tolvane import bookmarks/fire")

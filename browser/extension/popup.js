@@ -10,9 +10,13 @@ const ShownLinks = 50;
 // A proposed description longer than this is cut: a title is never that
 // long unless a page means harm.
 const LongestTitle = 1000;
+// The most of a tab's icon that is read: the host refuses more.
+const LargestIcon = 256 * 1024;
+// How long the icon may take; the popup closes after it.
+const IconTimeoutMs = 3000;
 
 const $ = (id) => document.getElementById(id);
-let page = null; // the tab to add: {id, url, title}
+let page = null; // the tab to add: {id, url, title, icon}
 let found = []; // the links the list shows
 let selected = -1;
 let lastFind = 0;
@@ -64,7 +68,72 @@ async function pageToAdd() {
   const [tab] = await api.tabs.query({active: true, currentWindow: true});
   if (!tab || !tab.url || tab.url.startsWith(location.origin))
     return null;
-  return {id: tab.id, url: tab.url, title: tab.title || ''};
+  return {id: tab.id, url: tab.url, title: tab.title || '', icon: tab.favIconUrl || ''};
+}
+
+// The bytes at `url`, or null when there are more than LargestIcon of them
+// or none can be had. Read in pieces, so that a huge answer is never held.
+async function iconBytes(url) {
+  const response = await fetch(url, {credentials: 'omit', cache: 'force-cache', redirect: 'error',
+                                     signal: AbortSignal.timeout(IconTimeoutMs)});
+  if (!response.ok || !response.body || Number(response.headers.get('Content-Length')) > LargestIcon)
+    return null;
+  const reader = response.body.getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done)
+      break;
+    size += value.length;
+    if (size > LargestIcon) {
+      reader.cancel().catch(() => {});
+      return null;
+    }
+    parts.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
+}
+
+function base64(bytes) {
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += 0x8000)
+    binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  return btoa(binary);
+}
+
+// Only what activeTab lets us read: the tab's own origin, or an icon the
+// browser already holds as a data: URL. One from elsewhere is left out.
+function readableIcon(iconUrl, pageUrl) {
+  if (/^data:image\//i.test(iconUrl))
+    return true;
+  try {
+    const icon = new URL(iconUrl);
+    return /^https?:$/.test(icon.protocol) && icon.origin === new URL(pageUrl).origin;
+  } catch {
+    return false;
+  }
+}
+
+// Hands the host the tab's icon, to be drawn beside the page's link. The
+// host checks it as it would any stranger's; an icon that cannot be had or
+// is refused costs the link nothing, so it is not shown.
+async function sendIcon() {
+  if (!page || !page.icon || !readableIcon(page.icon, page.url))
+    return;
+  try {
+    const bytes = await iconBytes(page.icon);
+    if (bytes && bytes.length)
+      await host.request('icon', {url: page.url, data: base64(bytes)});
+  } catch {
+    // No icon: the link is kept all the same.
+  }
 }
 
 function shownText(link) {
@@ -153,6 +222,7 @@ async function addPage() {
     setStatus(`Added as link ${answer.index}.${answer.warning ? ` ${answer.warning}` : ''}`, 'done');
     markPage(true);
     findLinks();
+    await sendIcon();
     setTimeout(() => window.close(), 900);
   } catch (problem) {
     showProblem(problem);
@@ -220,6 +290,8 @@ async function start() {
       }
       if (answer.ok)
         markPage(answer.present);
+      if (answer.ok && answer.present)
+        sendIcon();
     } catch (problem) {
       showProblem(problem);
       return;

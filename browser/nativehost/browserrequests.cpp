@@ -3,10 +3,15 @@
 #include "linkmatch.h"
 #include "linkvalues.h"
 #include "nativeframes.h"
+#include "siteiconcache.h"
+#include "siteiconimage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUtf8StringView>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,35 @@ QJsonObject existingLink(const LinkEntries &entries, int row)
             {QStringLiteral("url"), shown(entries.url(row), entries.encoding)}};
 }
 
+// While an icon is decoded: what the decoders say of a hostile one (libpng
+// writes to stderr itself) is not the host's to pass on to the browser's log,
+// which only hears of a broken stream.
+class DecodersSilenced
+{
+public:
+    DecodersSilenced()
+        : m_stderr(::dup(STDERR_FILENO))
+    {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~DecodersSilenced()
+    {
+        if (m_stderr >= 0) {
+            ::dup2(m_stderr, STDERR_FILENO);
+            ::close(m_stderr);
+        }
+    }
+    DecodersSilenced(const DecodersSilenced &) = delete;
+    DecodersSilenced &operator=(const DecodersSilenced &) = delete;
+
+private:
+    int m_stderr;
+};
+
 } // namespace
 
 BrowserRequests::BrowserRequests(LinkStore store)
@@ -90,10 +124,12 @@ QJsonObject BrowserRequests::answer(const QByteArray &message)
         reply = add(request);
     else if (command == QLatin1String("find"))
         reply = find(request);
+    else if (command == QLatin1String("icon"))
+        reply = icon(request);
     else if (!request.value(QStringLiteral("command")).isString())
         reply = failure(QStringLiteral("The request has no \"command\" string."));
     else
-        reply = failure(QStringLiteral("Unknown command \"%1\"; the commands are has, add and find.")
+        reply = failure(QStringLiteral("Unknown command \"%1\"; the commands are has, add, find and icon.")
                             .arg(command.left(100)));
 
     const QJsonValue id = request.value(QStringLiteral("id"));
@@ -204,4 +240,33 @@ QJsonObject BrowserRequests::find(const QJsonObject &request)
     if (!scanned)
         return failure(error);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("links"), links}, {QStringLiteral("total"), total}};
+}
+
+QJsonObject BrowserRequests::icon(const QJsonObject &request)
+{
+    QString url;
+    QString data;
+    QString error;
+    if (!textField(request, QStringLiteral("url"), QString(), &url, &error)
+        || !textField(request, QStringLiteral("data"), QString(), &data, &error))
+        return failure(error);
+    // Looked at before it is decoded: base64 is a third longer than its bytes.
+    if (data.size() > (MaxSiteIconBytes + 2) / 3 * 4)
+        return failure(QStringLiteral("The icon is not kept: more than %1 KiB.").arg(MaxSiteIconBytes / 1024));
+    const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return failure(QStringLiteral("The icon is not kept: \"data\" is not base64."));
+    if ((*decoded).size() > MaxSiteIconBytes)
+        return failure(QStringLiteral("The icon is not kept: more than %1 KiB.").arg(MaxSiteIconBytes / 1024));
+    // Only the sites of the list's links have icons kept: the cache is no
+    // place for whatever else a page might send.
+    LinkEntries entries;
+    if (!load(&entries, &error))
+        return failure(error);
+    if (FindLinkUrl(entries, url) < 0)
+        return failure(QStringLiteral("The page is not in the list: its icon is not kept."));
+    const DecodersSilenced quiet;
+    if (!SiteIconCache().store(QUrl(url.trimmed()), *decoded, &error))
+        return failure(QStringLiteral("The icon is not kept: %1.").arg(error));
+    return {{QStringLiteral("ok"), true}};
 }

@@ -11,9 +11,12 @@
 //   {"command": "has",  "url": U}                  -> {"present": bool, "index", "description"}
 //   {"command": "add",  "url": U, "description": D} -> {"index"} or a refusal
 //   {"command": "find", "text": T, "limit": N}      -> {"links": [...], "total"}
+//   {"command": "icon", "url": U, "data": B}        -> {} or a refusal
 //
 // A found link has its "index", "description", "url", and "open", the
-// address a tab opens, or "unopenable", why it has none.
+// address a tab opens, or "unopenable", why it has none. An icon is the
+// page's, for a page the list holds: B is its bytes in base64 (at most
+// MaxSiteIconBytes of them), kept as its site's icon (siteiconcache.h).
 //
 // Every answer has "ok"; a failed one has "error" in words for the user, and
 // a refused duplicate also names the link that has the URL ("existing").
@@ -31,6 +34,7 @@ private:
     QJsonObject has(const QJsonObject &request);
     QJsonObject add(const QJsonObject &request);
     QJsonObject find(const QJsonObject &request);
+    QJsonObject icon(const QJsonObject &request);
     bool load(LinkEntries *entries, QString *error);
 
     LinkStore m_store;

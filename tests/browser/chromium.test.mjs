@@ -5,7 +5,7 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 import puppeteer from 'puppeteer-core';
 
-import {countOf, LinksHome, PageServer, PageTitle, paths, saveScreenshot, until} from './fixture.mjs';
+import {countOf, LinksHome, PageServer, PageTitle, paths, pngCentre, saveScreenshot, until} from './fixture.mjs';
 
 describe('Chromium', () => {
   const home = new LinksHome();
@@ -79,13 +79,19 @@ describe('Chromium', () => {
     const line = `${PageTitle}|${server.url('/page')}\r\n`;
     await until(() => home.links().includes(line), 'the link in the links file');
     assert.equal(countOf(home.links(), server.url('/page')), 1);
+    // The tab's icon, the one the server served, kept for the site.
+    const icon = await until(() => home.icon(server.url('/page')), "the page's icon in the cache");
+    assert.deepEqual(pngCentre(icon), {width: 16, height: 16, colour: [0, 160, 0]});
   });
 
   it('says a page is in the list, shows it on the button, and does not add it twice', async () => {
     const page = await pageWithTitle();
     const before = home.links();
+    home.removeIcons();
     const popup = await openPopup(page);
     await popup.waitForFunction(() => document.getElementById('addStatus').textContent.startsWith('Already in the list'));
+    // A page found in the list has its icon kept too.
+    await until(() => home.icon(server.url('/page')), "the found page's icon in the cache");
     assert.match(await text(popup, '#addStatus'), new RegExp(`as "${PageTitle}" \\(link \\d+\\)`));
     const badge = await popup.evaluate(async () => {
       const [tab] = await chrome.tabs.query({active: true, currentWindow: true});
@@ -96,6 +102,18 @@ describe('Chromium', () => {
     await popup.waitForFunction(() => document.getElementById('addStatus').textContent.includes('already in the list'));
     assert.equal(home.links(), before);
     await pressClosing(popup, 'Escape');
+  });
+
+  it('keeps an icon the page gives as a data: URL', async () => {
+    const page = await browser.newPage();
+    await page.goto(server.url('/data-icon'));
+    const popup = await openPopup(page);
+    await popup.waitForFunction((title) => document.getElementById('description').value === title, {}, PageTitle);
+    await popup.keyboard.press('Enter');
+    await until(() => home.links().includes(`|${server.url('/data-icon')}\r\n`), 'the link in the links file');
+    await until(() => home.icon(server.url('/')) && pngCentre(home.icon(server.url('/'))).width === 24,
+                'the data: icon in the cache');
+    assert.deepEqual(pngCentre(home.icon(server.url('/'))), {width: 24, height: 24, colour: [0, 0, 200]});
   });
 
   it('finds a link as you type and opens it with Enter', async () => {

@@ -6,7 +6,7 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {Firefox} from './firefoxdriver.mjs';
-import {countOf, LinksHome, PageServer, PageTitle, paths, saveScreenshot, until} from './fixture.mjs';
+import {countOf, LinksHome, PageServer, PageTitle, paths, pngCentre, saveScreenshot, until} from './fixture.mjs';
 
 const ExtensionId = paths.firefoxId;
 
@@ -43,9 +43,13 @@ describe('Firefox ESR', () => {
 
   // Presses the toolbar button over a fresh tab of the page to add; waits
   // for the popup to have asked the host about it.
-  async function openPopup() {
+  async function openPopup(pathName = '/page') {
     await until(async () => (await firefox.inPopup('() => true')) === null, 'the last popup to close');
-    await firefox.openTab(server.url('/page'));
+    await firefox.openTab(server.url(pathName));
+    // The tab's icon arrives after its page: a popup opened before has none
+    // to send (as a user's, on a page that is still loading).
+    await until(() => firefox.inBrowserWindow("Boolean(gBrowser.selectedTab.getAttribute('image'))"),
+                'the tab to show its icon');
     await firefox.pressAction(ExtensionId);
     await until(() => firefox.inPopup('(window) => window.document.querySelectorAll("#list li").length > 0'),
                 'the popup to list the links');
@@ -64,18 +68,33 @@ describe('Firefox ESR', () => {
     await until(() => home.links().includes(line), 'the link in the links file');
     assert.equal(countOf(home.links(), server.url('/page')), 1);
     await until(async () => (await firefox.badge(ExtensionId)) === '\u2713', 'the badge to say the page is in');
+    // The tab's icon, the one the server served, kept for the site.
+    const icon = await until(() => home.icon(server.url('/page')), "the page's icon in the cache");
+    assert.deepEqual(pngCentre(icon), {width: 16, height: 16, colour: [0, 160, 0]});
   });
 
   it('says a page is in the list and does not add it twice', async () => {
     const before = home.links();
+    home.removeIcons();
     await openPopup();
     await until(async () => (await popupText('addStatus')).startsWith('Already in the list'), 'the popup to say so');
+    // A page found in the list has its icon kept too.
+    await until(() => home.icon(server.url('/page')), "the found page's icon in the cache");
     assert.match(await popupText('addStatus'), new RegExp(`as "${PageTitle}" \\(link \\d+\\)`));
     await firefox.inPopup(pressKey('Enter'));
     await until(async () => (await popupText('addStatus')).includes('already in the list'), 'the refusal');
     assert.equal(home.links(), before);
     await firefox.inPopup(pressKey('Escape'));
     await until(async () => (await firefox.inPopup('() => true')) === null, 'Escape to close the popup');
+  });
+
+  it('keeps an icon the page gives as a data: URL', async () => {
+    await openPopup('/data-icon');
+    await firefox.inPopup(pressKey('Enter'));
+    await until(() => home.links().includes(`|${server.url('/data-icon')}\r\n`), 'the link in the links file');
+    await until(() => home.icon(server.url('/')) && pngCentre(home.icon(server.url('/'))).width === 24,
+                'the data: icon in the cache');
+    assert.deepEqual(pngCentre(home.icon(server.url('/'))), {width: 24, height: 24, colour: [0, 0, 200]});
   });
 
   it('finds a link as you type and opens it with Enter', async () => {
