@@ -1,10 +1,12 @@
 // check: which web links are gone, moved or failing.
+#include "checkfindings.h"
 #include "checkreport.h"
 #include "pagetitlefetch.h"
 #include "command.h"
 #include "linkchecker.h"
 #include "linkvalues.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QNetworkProxyFactory>
 
@@ -138,6 +140,16 @@ LinkChange redirectFixes(const std::vector<LinkCheck> &checks, const LinkEntries
     return fixes;
 }
 
+// For the dialog to mark; what could not be kept is said, the check's own
+// outcome left as it is.
+void keepFindings(const QString &linkFileName, const LinkEntries &checked, const LinkEntries &now,
+                  const std::vector<LinkCheck> &checks, const QDateTime &checkedAt)
+{
+    QString error;
+    if (!KeepCheckFindings(linkFileName, checked, now, checks, checkedAt, &error))
+        PrintNote(error);
+}
+
 } // namespace
 
 int RunCheck(CommandCall call)
@@ -155,14 +167,20 @@ int RunCheck(CommandCall call)
         return status;
 
     CheckReport report(entries, rows, options.format);
+    const QDateTime checkedAt = QDateTime::currentDateTimeUtc();
     checkLinks(entries, rows, options.limits, &report);
+    LinkEntries now = entries;
     if (options.fixRedirects) {
         const LinkChange fixes = redirectFixes(report.checks(), entries);
-        status = CommitStatus(store.commit(fixes, entries));
-        if (status != ExitDone)
-            return status;
-        if (!fixes.empty())
+        const LinkCommit commit = store.commit(fixes, entries);
+        status = CommitStatus(commit);
+        if (commit.saved())
+            now = commit.entries;
+        if (status == ExitDone && !fixes.empty())
             PrintNote(QStringLiteral("%1 moved links now point where they moved.").arg(fixes.size()));
     }
+    keepFindings(store.fileName(), entries, now, report.checks(), checkedAt);
+    if (status != ExitDone)
+        return status;
     return report.failing() ? ExitNothing : ExitDone;
 }

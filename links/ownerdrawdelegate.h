@@ -5,7 +5,8 @@
 // Draws the links list as the owner-drawn list box did: each description
 // one pixel in from the top left, the first entry bold (bold italic while
 // selected), nothing else. A description too long for the row ends in "…";
-// a row without one shows its URL, dimmed.
+// a row without one shows its URL, dimmed. A link "tolvane check" found
+// dead or moved is marked (linkfindingmark.h).
 // Row heights come from the fonts alone, measured once: the view asks for
 // every row, and a million rows must not each be laid out as text.
 class OwnerDrawDelegate : public QStyledItemDelegate
