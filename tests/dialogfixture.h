@@ -147,6 +147,8 @@ public:
     {
         dir = std::make_unique<QTemporaryDir>();
         LinkFileName = dir->filePath(QStringLiteral("VdTolvane.dat"));
+        // The findings of link checks are the test's, never the user's.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir->filePath(QStringLiteral("state"))));
         opener.reset();
         return dir->isValid();
     }
