@@ -16,11 +16,6 @@ namespace {
 // Room between the mark, the row's end and the text.
 constexpr int Margin = 2;
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("LinkFindings", text);
-}
-
 } // namespace
 
 QVariant LinkFindingRoleValue(const LinkFinding *finding)
@@ -32,12 +27,13 @@ QString LinkFindingToolTip(const LinkFinding *finding)
 {
     if (!finding)
         return {};
-    const QString what = finding->kind == LinkFinding::Kind::Dead ? translated("Dead link: %1")
-                                                                   : translated("Moved to %1");
+    const QString what = finding->kind == LinkFinding::Kind::Dead
+                             ? QCoreApplication::translate("LinkFindings", "Dead link: %1")
+                             : QCoreApplication::translate("LinkFindings", "Moved to %1");
     // Local time, in a form no locale misreads.
     const QString when = finding->checked.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     return QLatin1Char('\n') + what.arg(finding->detail) + QLatin1Char('\n')
-           + translated("Checked %1 by \"tolvane check\"").arg(when);
+           + QCoreApplication::translate("LinkFindings", "Checked %1 by \"tolvane check\"").arg(when);
 }
 
 QString LinkFindingSpoken(const LinkFinding *finding)
@@ -45,7 +41,8 @@ QString LinkFindingSpoken(const LinkFinding *finding)
     if (!finding)
         return {};
     return QStringLiteral(", ")
-           + (finding->kind == LinkFinding::Kind::Dead ? translated("dead link") : translated("moved link"));
+           + (finding->kind == LinkFinding::Kind::Dead ? QCoreApplication::translate("LinkFindings", "dead link")
+                                                        : QCoreApplication::translate("LinkFindings", "moved link"));
 }
 
 LinkFindingMark::LinkFindingMark(const QModelIndex &index, const QRect &rowRect)
@@ -56,7 +53,7 @@ LinkFindingMark::LinkFindingMark(const QModelIndex &index, const QRect &rowRect)
     m_shown = true;
     m_kind = LinkFinding::Kind(kind.toInt());
     // As high as the row allows, within its height whatever the font.
-    const int size = std::max(5, std::min(rowRect.height() - 2 * Margin, 12));
+    const int size = std::max(5, std::min(rowRect.height() - 3, 12));
     m_mark = QRect(rowRect.right() - Margin - size + 1, rowRect.top() + (rowRect.height() - size) / 2, size, size);
 }
 
@@ -99,7 +96,7 @@ void LinkFindingMark::paint(QPainter *painter) const
     painter->drawEllipse(disc);
 
     const QPointF centre = disc.center();
-    const qreal arm = disc.width() * 0.22;
+    const qreal arm = disc.width() * 0.24;
     QPainterPath glyph;
     if (m_kind == LinkFinding::Kind::Dead) {
         glyph.moveTo(centre + QPointF(-arm, -arm));
@@ -114,7 +111,7 @@ void LinkFindingMark::paint(QPainter *painter) const
         glyph.lineTo(centre + QPointF(reach, 0));
         glyph.lineTo(centre + QPointF(reach - arm, arm));
     }
-    painter->setPen(QPen(Qt::white, std::max(1.2, disc.width() / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(Qt::white, std::max(1.4, disc.width() / 6), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(glyph);
     painter->restore();

@@ -183,9 +183,9 @@ bool parseRecord(std::string_view line, LinkFinding *finding)
     return true;
 }
 
-QString readProblem(const char *text)
+QString tooBig()
 {
-    return QCoreApplication::translate("LinkFindings", text);
+    return QCoreApplication::translate("LinkFindings", "it is larger than any this program writes");
 }
 
 // Reads the whole file, refusing anything but a regular file of at most
@@ -197,7 +197,7 @@ bool readBounded(const QString &fileName, QByteArray *bytes, QString *problem)
     QString reason;
     switch (OpenRegularFile(fileName, &descriptor, &status, &reason)) {
     case ReadOutcome::Missing:
-        *problem = readProblem("there is none");
+        *problem = QCoreApplication::translate("LinkFindings", "there is none");
         return false;
     case ReadOutcome::Failed:
         *problem = reason;
@@ -207,13 +207,16 @@ bool readBounded(const QString &fileName, QByteArray *bytes, QString *problem)
     }
     const FileDescriptor file(descriptor);
     if (status.st_size > LinkFindings::MaxFileSize) {
-        *problem = readProblem("it is larger than any this program writes");
+        *problem = tooBig();
         return false;
     }
-    // One byte more than the limit tells a file that grew past it.
-    QByteArray data(qsizetype(LinkFindings::MaxFileSize + 1), Qt::Uninitialized);
+    // A byte more than fstat() said tells a file that grew meanwhile; it is
+    // read on, up to a byte past the limit.
+    QByteArray data(qsizetype(status.st_size) + 1, Qt::Uninitialized);
     qsizetype used = 0;
-    while (used < data.size()) {
+    while (used <= LinkFindings::MaxFileSize) {
+        if (used == data.size())
+            data.resize(qsizetype(std::min(LinkFindings::MaxFileSize + 1, qint64(data.size()) * 2)));
         const ssize_t count = ::read(file.get(), data.data() + used, size_t(data.size() - used));
         if (count < 0 && errno == EINTR)
             continue;
@@ -226,7 +229,7 @@ bool readBounded(const QString &fileName, QByteArray *bytes, QString *problem)
         used += count;
     }
     if (used > LinkFindings::MaxFileSize) {
-        *problem = readProblem("it is larger than any this program writes");
+        *problem = tooBig();
         return false;
     }
     data.resize(used);
@@ -264,7 +267,7 @@ LinkFindings LinkFindings::read(const QString &linkFileName, QString *problem)
     std::string_view line;
     if (!nextLine(&line) || line != Magic) {
         if (problem)
-            *problem = readProblem("it is not a file of findings");
+            *problem = QCoreApplication::translate("LinkFindings", "it is not a file of findings");
         return findings;
     }
     bool forThisFile = false;
@@ -280,7 +283,7 @@ LinkFindings LinkFindings::read(const QString &linkFileName, QString *problem)
                           && QString::fromUtf8(path.data(), qsizetype(path.size())) == LinkFileIdentity(linkFileName);
             if (!forThisFile) {
                 if (problem)
-                    *problem = readProblem("it is for another links file");
+                    *problem = QCoreApplication::translate("LinkFindings", "it is for another links file");
                 return findings;
             }
             continue;
