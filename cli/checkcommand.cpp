@@ -39,6 +39,8 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         "           host\n"
         "The first link (0), which cannot be changed, is tried only when named. An answer\n"
         "is read up to its headers, never its body; no cookies are sent or kept.\n"
+        "What is found gone, in error or moved is kept for the links dialog to mark, in\n"
+        "$XDG_STATE_HOME/tolvane/ (~/.local/state/tolvane/).\n"
         "Exit status 1 when a link is gone or in error; skipped links do not count."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("An array of objects with index, url, "
                                                                          "state, status, moved_to and reason."));
