@@ -2,6 +2,8 @@
 
 #include "linkfindings.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // The reason phrases of RFC 9110 for the statuses a dead link answers with
@@ -74,10 +76,14 @@ bool KeepCheckFindings(const QString &linkFileName, const LinkEntries &checked, 
         }
         found.push_back(std::move(finding));
     }
-    // Read again just before it is written: another check that ended
-    // meanwhile keeps what it found of other links.
+    // Read just before it is written, so that what another check that ended
+    // meanwhile found of other links stays.
     LinkFindings findings = LinkFindings::read(linkFileName);
     findings.replace(lines, found);
     findings.keepOnlyLinesOf(now);
+    // Nothing to keep, and nothing kept before: no file, no state folder.
+    if (findings.isEmpty() && !QFileInfo::exists(LinkFindingsFileName(linkFileName))
+        && !QFileInfo(LinkFindingsFileName(linkFileName)).isSymLink())
+        return true;
     return findings.write(linkFileName, error);
 }

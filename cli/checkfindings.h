@@ -15,6 +15,7 @@
 // `now` is the list as it is after the check (its redirects fixed). The
 // links checked lose their earlier findings, those found fine keep none; a
 // skipped link keeps its own, and a line `now` no longer holds keeps none.
+// With nothing to keep, where nothing was kept before, nothing is written.
 // False with the message when they could not be kept.
 bool KeepCheckFindings(const QString &linkFileName, const LinkEntries &checked, const LinkEntries &now,
                        const std::vector<LinkCheck> &checks, const QDateTime &checkedAt, QString *error);

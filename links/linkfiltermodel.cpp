@@ -177,10 +177,20 @@ void LinkFilterModel::searchAllRows()
 void LinkFilterModel::narrowShownRows()
 {
     // A longer text matches no row the shorter one did not: the rows shown
-    // are searched and kept in place. One pass in order, even over a few of
-    // them, is far faster than reading a million rows one by one.
+    // are searched and kept in place. One pass in order, even over a few
+    // thousand of them, is far faster than reading a million rows one by
+    // one; fewer (the dead or moved links, a rare word) are each read where
+    // they are, sparing the pass.
     const LinkEncoding encoding = m_links->encoding();
     size_t read = 0, kept = 0;
+    if (m_shown.size() < size_t(m_links->count()) / 64) {
+        for (const int row : m_shown) {
+            if (passes(m_links->description(row), m_links->url(row), encoding))
+                m_shown[kept++] = row;
+        }
+        m_shown.resize(kept);
+        return;
+    }
     m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
         if (read == m_shown.size() || m_shown[read] != row)
             return;

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void aTerminalShowsEachRecordOnALineOfItsOwn();
     void keepsWhatItFoundForTheDialog();
     void aLaterCheckReplacesWhatItChecked();
+    void aCleanCheckLeavesNothingBehind();
     void aHostileStateFileNeverStopsACheck_data();
     void aHostileStateFileNeverStopsACheck();
 
@@ -470,6 +471,14 @@ void TestCliCheck::aLaterCheckReplacesWhatItChecked()
     QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("1")})).status, 0);
     QCOMPARE(keptFindings().count(), 0);
     QVERIFY(QFileInfo::exists(LinkFindingsFileName(m_cli.fileName)));
+}
+
+void TestCliCheck::aCleanCheckLeavesNothingBehind()
+{
+    m_server->route("/ok", Route{200, {}, 0, false, 0});
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Fine|" + url("/ok") + "\r\nFiles|ftp://files.example/\r\n")));
+    QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check")})).status, 0);
+    QVERIFY(!QFileInfo::exists(m_cli.environment.value(QStringLiteral("XDG_STATE_HOME"))));
 }
 
 void TestCliCheck::aHostileStateFileNeverStopsACheck_data()

@@ -38,10 +38,10 @@ struct LinkFinding
 };
 
 // The findings of one links file, read once and looked up by line: a
-// lookup costs a hash of the URL's bytes, and most lines that have no
-// finding are told so from three of their bytes and their length, so that
-// a pass over a million lines stays cheap. Copies are cheap enough to keep
-// one beside a list.
+// lookup costs a hash of the URL's bytes, and a line without a finding is
+// almost always told so by one bit that hash picks, so that a pass over a
+// million lines stays cheap. Copies are cheap enough to keep one beside a
+// list.
 class LinkFindings
 {
 public:
@@ -66,7 +66,7 @@ public:
     // `url`, or null.
     const LinkFinding *find(std::string_view description, std::string_view url) const
     {
-        if (!m_maybe.test(quickKey(url)))
+        if (m_findings.empty() || !m_maybe.test(quickKey(url)))
             return nullptr;
         return findExactly(description, url);
     }

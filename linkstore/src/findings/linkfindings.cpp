@@ -305,16 +305,8 @@ LinkFindings LinkFindings::read(const QString &linkFileName, QString *problem)
 
 size_t LinkFindings::quickKey(std::string_view url)
 {
-    // Its length and three of its bytes: no two URLs of one site are told
-    // apart by their start.
-    const size_t size = url.size();
-    size_t key = size * 0x9E37;
-    if (size > 0) {
-        key += static_cast<unsigned char>(url[size - 1]) * 0x3B;
-        key += static_cast<unsigned char>(url[size / 2]) * 0x11;
-        key += static_cast<unsigned char>(url[size * 3 / 4]);
-    }
-    return key & 0xFFFF;
+    // All of the URL counts: the URLs of one site may differ in one digit.
+    return size_t(qHashBits(url.data(), url.size())) & 0xFFFF;
 }
 
 const LinkFinding *LinkFindings::findExactly(std::string_view description, std::string_view url) const
