@@ -1,17 +1,20 @@
 // Times showing the links dialog, saving an insert and a delete, and measures
 // the memory the links take, for a small and a big links file; times the
 // host's start-up beside a bare Qt dialog's (startup.h; --startup prints
-// only that). Prints figures beside their goals; the goals are checked here,
-// never by a test.
+// only that), and the dialog with the findings of a check at a million links
+// (--findings prints only those). Prints figures beside their goals; the
+// goals are checked here, never by a test.
 
 #include "linkdialog.h"
 #include "linkfile.h"
 #include "linkfilename.h"
+#include "linkfindings.h"
 #include "linkform.h"
 #include "startup.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +52,9 @@ constexpr double MemoryGoalRatio = 1.25;
 // A save at most this times `cp` of the file plus `sync` of the copy.
 constexpr double SaveFloorRatio = 1.3;
 constexpr int BigLinks = 1000000;
+// The dialog with the findings of a check, against without them.
+constexpr double FindingsShowRatio = 1.10;
+constexpr double FindingsKeystrokeGoalMs = 30;
 // Below this the widgets' fixed cost swamps the links, so the ratio says nothing.
 constexpr qint64 MemoryGoalMinFile = 1024 * 1024;
 
@@ -489,6 +496,119 @@ Keystrokes timeFilter(int links)
     return {median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end())};
 }
 
+// The findings of "tolvane check" at a million links: the dialog shown
+// without them and with them, filter keystrokes with them, and with only the
+// dead or moved links listed (Ctrl+D on and off, and typed text narrowing
+// them). The shows alternate, so that both meet the same machine.
+struct FindingsFigures
+{
+    int findings = 0;
+    double plainShowMs = 0, findingsShowMs = 0;
+    double plainFastestMs = 0, findingsFastestMs = 0;
+    Keystrokes plainFilter, filter, onlyFindings, toggle;
+};
+
+// About every 1000th line dead or moved, as the check keeps them.
+int writeFindings(int links)
+{
+    static const char *const topics[] = {"Delphi components", "visual components", "databases", "Pascal", "graphics"};
+    std::vector<LinkFinding> found;
+    for (int i = 997; i < links; i += 999) {
+        const std::string number = std::to_string(i);
+        LinkFinding finding;
+        finding.kind = found.size() % 2 ? LinkFinding::Kind::Moved : LinkFinding::Kind::Dead;
+        finding.line = {"Link " + number + " about " + topics[i % 5], "http://www.example.com/" + number + ".html"};
+        finding.detail = finding.kind == LinkFinding::Kind::Dead ? QStringLiteral("HTTP 404 Not Found")
+                                                                 : QStringLiteral("https://www.example.org/");
+        finding.checked = QDateTime::currentDateTimeUtc();
+        found.push_back(std::move(finding));
+    }
+    LinkFindings findings;
+    findings.replace({}, found);
+    QString error;
+    if (!findings.write(LinkFileName, &error))
+        fail(error);
+    return int(found.size());
+}
+
+double pressOnList(Shown &s, QElapsedTimer &clock, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    s.watch->painted = false;
+    clock.start();
+    QTest::keyClick(s.list, key, modifiers);
+    if (!waitForPaint(*s.watch))
+        fail(QStringLiteral("the list did not paint after a key"));
+    return msSince(clock);
+}
+
+Keystrokes slowestOf(const std::vector<double> &times)
+{
+    return {median(times), *std::max_element(times.begin(), times.end())};
+}
+
+FindingsFigures measureFindings(int links)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    LinkFileName = dir.filePath(QStringLiteral("links.dat"));
+    writeLinksFile(LinkFileName, links);
+    const QByteArray none = QFile::encodeName(dir.filePath(QStringLiteral("no-state")));
+    const QByteArray kept = QFile::encodeName(dir.filePath(QStringLiteral("state")));
+    FindingsFigures r;
+    qputenv("XDG_STATE_HOME", kept);
+    r.findings = writeFindings(links);
+
+    std::vector<double> plain, withFindings;
+    for (int i = 0; i < Repeats; ++i) {
+        qputenv("XDG_STATE_HOME", none);
+        plain.push_back(showForm().totalMs);
+        qputenv("XDG_STATE_HOME", kept);
+        withFindings.push_back(showForm().totalMs);
+    }
+    r.plainShowMs = median(plain);
+    r.findingsShowMs = median(withFindings);
+    r.plainFastestMs = *std::min_element(plain.begin(), plain.end());
+    r.findingsFastestMs = *std::min_element(withFindings.begin(), withFindings.end());
+
+    // The typed filter beside the same without findings, turn about.
+    qputenv("XDG_STATE_HOME", none);
+    Shown plainForm = showForm();
+    qputenv("XDG_STATE_HOME", kept);
+    Shown s = showForm();
+    QElapsedTimer clock;
+    std::vector<double> plainFilter, filter, only, toggle;
+    const QString typed = QStringLiteral("about delphi");
+    for (int i = 0; i < Repeats; ++i) {
+        for (Shown *form : {&plainForm, &s}) {
+            std::vector<double> &times = form == &s ? filter : plainFilter;
+            for (const QChar c : typed)
+                times.push_back(typeKey(*form, clock, Qt::Key_unknown, QString(c)));
+            for (qsizetype k = 0; k < typed.size(); ++k)
+                times.push_back(typeKey(*form, clock, Qt::Key_Backspace, {}));
+        }
+        toggle.push_back(pressOnList(s, clock, Qt::Key_D, Qt::ControlModifier));
+        if (s.list->model()->rowCount() != r.findings)
+            fail(QStringLiteral("Ctrl+D showed %1 of %2 findings").arg(s.list->model()->rowCount()).arg(r.findings));
+        for (const QChar c : typed)
+            only.push_back(typeKey(s, clock, Qt::Key_unknown, QString(c)));
+        if (s.list->model()->rowCount() == 0 || s.list->model()->rowCount() >= r.findings)
+            fail(QStringLiteral("typed text among the findings showed %1").arg(s.list->model()->rowCount()));
+        for (qsizetype k = 0; k < typed.size(); ++k)
+            only.push_back(typeKey(s, clock, Qt::Key_Backspace, {}));
+        toggle.push_back(pressOnList(s, clock, Qt::Key_D, Qt::ControlModifier));
+        if (s.list->model()->rowCount() != links)
+            fail(QStringLiteral("Ctrl+D again did not show every link"));
+    }
+    r.plainFilter = slowestOf(plainFilter);
+    r.filter = slowestOf(filter);
+    r.onlyFindings = slowestOf(only);
+    r.toggle = slowestOf(toggle);
+    LinkFileName.clear();
+    qunsetenv("XDG_STATE_HOME");
+    return r;
+}
+
 // The file system's own speed on the same file: a save's floor is a copy
 // of the file made durable, as a save makes its file.
 Floors timeCatAndCp(const QTemporaryDir &dir, qint64 fileBytes)
@@ -540,6 +660,25 @@ QByteArray judgedMemory(double bytes, qint64 fileBytes)
 {
     const double ratio = bytes / double(fileBytes);
     return fileBytes >= MemoryGoalMinFile ? judged(ratio, MemoryGoalRatio, 2) : unjudged(ratio);
+}
+
+void printFindings(int links, const FindingsFigures &r)
+{
+    std::printf("\n%d links, %d of them dead or moved (ms; medians of %d, and the slowest keystroke)\n", links,
+                r.findings, Repeats);
+    std::printf("%-34s %10.1f %10.1f fastest\n", "shown, no findings", r.plainShowMs, r.plainFastestMs);
+    std::printf("%-34s %10.1f %10.1f fastest   x %s, fastest x %.2f (goal <= %.2f)\n", "shown, with the findings",
+                r.findingsShowMs, r.findingsFastestMs,
+                judged(r.findingsShowMs / r.plainShowMs, FindingsShowRatio, 2).constData(),
+                r.findingsFastestMs / r.plainFastestMs, FindingsShowRatio);
+    std::printf("%-34s %10s %10s (goal <= %.0f, median)\n", "", "median", "slowest", FindingsKeystrokeGoalMs);
+    const auto keystrokes = [](const char *what, const Keystrokes &k) {
+        std::printf("%-34s %10s %10.1f\n", what, judged(k.medianMs, FindingsKeystrokeGoalMs).constData(), k.slowestMs);
+    };
+    keystrokes("filter keystroke, no findings", r.plainFilter);
+    keystrokes("filter keystroke, with them", r.filter);
+    keystrokes("Ctrl+D, on or off", r.toggle);
+    keystrokes("keystroke, only dead or moved", r.onlyFindings);
 }
 
 // Each figure beside its goal.
@@ -626,6 +765,20 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
 
+    if (app.arguments().contains(QLatin1String("--findings"))) {
+        LinkDialogInitialization();
+        {
+            QTemporaryDir warmup;
+            LinkFileName = warmup.filePath(QStringLiteral("links.dat"));
+            writeLinksFile(LinkFileName, 6);
+            showForm();
+            LinkFileName.clear();
+        }
+        std::fprintf(stderr, "measuring %d links with findings...\n", BigLinks);
+        printFindings(BigLinks, measureFindings(BigLinks));
+        return 0;
+    }
+
     // First, while this process is small: each run forks it.
     std::fprintf(stderr, "measuring the start-up...\n");
     StartupFigures startup;
@@ -661,6 +814,8 @@ int main(int argc, char *argv[])
         rows.push_back(measure(links));
     }
     printTable(rows);
+    std::fprintf(stderr, "measuring %d links with findings...\n", BigLinks);
+    printFindings(BigLinks, measureFindings(BigLinks));
     PrintStartup(startup);
     return 0;
 }

@@ -1,4 +1,5 @@
 // check: which web links are gone, moved or failing.
+#include "checkfindings.h"
 #include "checkreport.h"
 #include "pagetitlefetch.h"
 #include "command.h"
@@ -6,6 +7,7 @@
 #include "linkvalues.h"
 #include "siteiconfetch.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QNetworkProxyFactory>
 
@@ -40,6 +42,8 @@ bool parseOptions(CommandCall *call, CheckOptions *options, int *status)
         "The first link (0), which cannot be changed, is tried only when named. An answer\n"
         "is read up to its headers, never its body (but with --icons); no cookies are sent\n"
         "or kept.\n"
+        "What is found gone, in error or moved is kept for the links dialog to mark, in\n"
+        "$XDG_STATE_HOME/tolvane/ (~/.local/state/tolvane/).\n"
         "Exit status 1 when a link is gone or in error; skipped links do not count."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("An array of objects with index, url, "
                                                                          "state, status, moved_to and reason."));
@@ -147,6 +151,16 @@ LinkChange redirectFixes(const std::vector<LinkCheck> &checks, const LinkEntries
     return fixes;
 }
 
+// For the dialog to mark; what could not be kept is said, the check's own
+// outcome left as it is.
+void keepFindings(const QString &linkFileName, const LinkEntries &checked, const LinkEntries &now,
+                  const std::vector<LinkCheck> &checks, const QDateTime &checkedAt)
+{
+    QString error;
+    if (!KeepCheckFindings(linkFileName, checked, now, checks, checkedAt, &error))
+        PrintNote(error);
+}
+
 } // namespace
 
 int RunCheck(CommandCall call)
@@ -164,16 +178,22 @@ int RunCheck(CommandCall call)
         return status;
 
     CheckReport report(entries, rows, options.format);
+    const QDateTime checkedAt = QDateTime::currentDateTimeUtc();
     checkLinks(entries, rows, options.limits, &report);
     if (options.icons)
         FetchSiteIcons(report.checks(), options.limits);
+    LinkEntries now = entries;
     if (options.fixRedirects) {
         const LinkChange fixes = redirectFixes(report.checks(), entries);
-        status = CommitStatus(store.commit(fixes, entries));
-        if (status != ExitDone)
-            return status;
-        if (!fixes.empty())
+        const LinkCommit commit = store.commit(fixes, entries);
+        status = CommitStatus(commit);
+        if (commit.saved())
+            now = commit.entries;
+        if (status == ExitDone && !fixes.empty())
             PrintNote(QStringLiteral("%1 moved links now point where they moved.").arg(fixes.size()));
     }
+    keepFindings(store.fileName(), entries, now, report.checks(), checkedAt);
+    if (status != ExitDone)
+        return status;
     return report.failing() ? ExitNothing : ExitDone;
 }

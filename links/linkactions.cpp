@@ -39,12 +39,14 @@ LinkActions::LinkActions(QObject *parent)
     , redo(make(tr("Redo"), {withModifiers(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
                                          withModifiers(Qt::ControlModifier, Qt::Key_Y)}))
     , find(make(tr("Filter"), {withModifiers(Qt::ControlModifier, Qt::Key_F)}))
+    , onlyFindings(make(tr("Only dead or moved links"), {withModifiers(Qt::ControlModifier, Qt::Key_D)}))
     , paste(make(tr("Paste link"), {withModifiers(Qt::ControlModifier, Qt::Key_V)}))
     , showKeys(make(tr("Keys"), {Qt::Key_F1}))
     , importBookmarks(make(tr("Import bookmarks..."), {}))
     , exportBookmarks(make(tr("Export bookmarks..."), {}))
     , mergeConflictCopies(make(tr("Merge conflict copies"), {}))
 {
+    onlyFindings->setCheckable(true);
 }
 
 QAction *LinkActions::make(const QString &text, const QList<QKeySequence> &keys)
@@ -69,7 +71,8 @@ QAction *LinkActions::forKey(const QKeyEvent *event) const
     }
     const QKeySequence pressed = pressedKeys(event);
     for (QAction *action :
-         {openKeepingDialog, copyUrl, editDescription, editUrl, moveUp, moveDown, undo, redo, find, paste, showKeys}) {
+         {openKeepingDialog, copyUrl, editDescription, editUrl, moveUp, moveDown, undo, redo, find, onlyFindings, paste,
+          showKeys}) {
         if (action->shortcuts().contains(pressed))
             return action;
     }
@@ -99,6 +102,8 @@ void LinkActions::addToMenu(QMenu *menu) const
     menu->addAction(undo);
     menu->addAction(redo);
     menu->addSeparator();
+    menu->addAction(onlyFindings);
+    menu->addSeparator();
     menu->addAction(importBookmarks);
     menu->addAction(exportBookmarks);
     if (mergeConflictCopies->isVisible())
@@ -120,6 +125,7 @@ QString LinkActions::keysText()
               "Ctrl+Z: undo; Ctrl+Shift+Z, Ctrl+Y: redo\n"
               "Ctrl+C: copy the selected link's URL\n"
               "Typing, Backspace, Ctrl+F: show only the links that contain the text\n"
+              "Ctrl+D: show only the links \"tolvane check\" found dead or moved, or all again\n"
               "Up, Down, PageUp, PageDown, Home, End: move in the list\n"
               "Menu, Shift+F10, right click: the context menu\n"
               "F1: these keys");

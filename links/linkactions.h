@@ -27,6 +27,9 @@ public:
     QAction *undo;
     QAction *redo;
     QAction *find;
+    // Checked while the list shows only the links "tolvane check" found
+    // dead or moved.
+    QAction *onlyFindings;
     QAction *paste;
     QAction *showKeys;
     QAction *importBookmarks;

@@ -57,9 +57,30 @@ void LinkFilterBar::open()
 void LinkFilterBar::close()
 {
     const int selected = m_selection->row();
+    const bool onlyFindings = m_filter->onlyFindings();
     showBar(false);
+    m_filter->setOnlyFindings(false);
     m_filter->setFilterText({});
     m_selection->select(selected);
+    if (onlyFindings)
+        Q_EMIT onlyFindingsChanged(false);
+}
+
+void LinkFilterBar::setOnlyFindings(bool only)
+{
+    // Nothing left to filter for: the bar goes.
+    if (!only && m_filter->filterText().isEmpty()) {
+        close();
+        return;
+    }
+    const int selected = m_selection->row();
+    if (m_bar->isHidden())
+        showBar(true);
+    m_filter->setOnlyFindings(only);
+    // The entry the user was on while it is shown, else the first shown.
+    m_selection->show(m_selection->isShown(selected) ? selected : m_filter->sourceRow(m_filter->index(0, 0)));
+    update();
+    Q_EMIT onlyFindingsChanged(only);
 }
 
 void LinkFilterBar::reveal(int row)
@@ -84,10 +105,27 @@ void LinkFilterBar::update()
     if (m_bar->isHidden())
         return;
     const QString text = m_filter->filterText();
+    if (m_filter->onlyFindings()) {
+        showOnlyFindings(text);
+        return;
+    }
     if (text.isEmpty())
         m_bar->setText(tr("Filter: type to show only the links that contain it"));
     else if (m_filter->rowCount() == 0)
         m_bar->setText(tr("Filter: %1 (no link contains it)").arg(text));
     else
         m_bar->setText(tr("Filter: %1").arg(text));
+}
+
+void LinkFilterBar::showOnlyFindings(const QString &text)
+{
+    const bool none = m_filter->rowCount() == 0;
+    if (text.isEmpty() && none)
+        m_bar->setText(tr("No link found dead or moved by \"tolvane check\""));
+    else if (text.isEmpty())
+        m_bar->setText(tr("Dead or moved links only"));
+    else if (none)
+        m_bar->setText(tr("Filter: %1 (no dead or moved link contains it)").arg(text));
+    else
+        m_bar->setText(tr("Filter: %1, dead or moved links only").arg(text));
 }

@@ -25,19 +25,38 @@ LinkFilterModel::LinkFilterModel(LinkListModel *links, QObject *parent)
 
 void LinkFilterModel::setFilterText(const QString &text)
 {
-    // One relayout instead of a signal per hidden range of rows.
-    Q_EMIT layoutAboutToBeChanged();
-    const QModelIndexList proxies = persistentIndexList();
-    std::vector<int> sourceRows;
-    sourceRows.reserve(size_t(proxies.size()));
-    for (const QModelIndex &proxy : proxies)
-        sourceRows.push_back(sourceRow(proxy));
-
+    const Refilter refilter = beginRefilter();
     const QString folded = text.toCaseFolded();
     const bool narrowing = filtering() && folded.contains(m_folded);
     m_text = text;
     m_folded = folded;
     m_matcher = LinkMatcher(text);
+    endRefilter(refilter, narrowing);
+}
+
+void LinkFilterModel::setOnlyFindings(bool only)
+{
+    if (only == m_onlyFindings)
+        return;
+    const Refilter refilter = beginRefilter();
+    const bool narrowing = filtering() && only;
+    m_onlyFindings = only;
+    endRefilter(refilter, narrowing);
+}
+
+LinkFilterModel::Refilter LinkFilterModel::beginRefilter()
+{
+    // One relayout instead of a signal per hidden range of rows.
+    Q_EMIT layoutAboutToBeChanged();
+    Refilter refilter{persistentIndexList(), {}};
+    refilter.sourceRows.reserve(size_t(refilter.proxies.size()));
+    for (const QModelIndex &proxy : std::as_const(refilter.proxies))
+        refilter.sourceRows.push_back(sourceRow(proxy));
+    return refilter;
+}
+
+void LinkFilterModel::endRefilter(const Refilter &refilter, bool narrowing)
+{
     if (!filtering())
         forgetRows();
     else if (narrowing)
@@ -46,8 +65,8 @@ void LinkFilterModel::setFilterText(const QString &text)
         searchAllRows();
 
     int i = 0;
-    for (const QModelIndex &proxy : proxies)
-        changePersistentIndex(proxy, indexOfSourceRow(sourceRows[size_t(i++)]));
+    for (const QModelIndex &proxy : refilter.proxies)
+        changePersistentIndex(proxy, indexOfSourceRow(refilter.sourceRows[size_t(i++)]));
     Q_EMIT layoutChanged();
 }
 
@@ -129,7 +148,15 @@ int LinkFilterModel::placeOf(int sourceRow) const
 
 bool LinkFilterModel::matches(int row) const
 {
-    return m_matcher.matches(m_links->description(row), m_links->url(row), m_links->encoding());
+    return passes(m_links->description(row), m_links->url(row), m_links->encoding());
+}
+
+bool LinkFilterModel::passes(std::string_view description, std::string_view url, LinkEncoding encoding) const
+{
+    // A finding is looked up by the bytes, cheaper than matching them.
+    if (m_onlyFindings && !m_links->findings().find(description, url))
+        return false;
+    return m_text.isEmpty() || m_matcher.matches(description, url, encoding);
 }
 
 void LinkFilterModel::searchAllRows()
@@ -141,7 +168,7 @@ void LinkFilterModel::searchAllRows()
     m_spare.clear();
     m_spare.reserve(size_t(m_links->count()));
     m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
-        if (m_matcher.matches(description, url, encoding))
+        if (passes(description, url, encoding))
             m_spare.push_back(int(row));
     });
     m_shown.swap(m_spare);
@@ -150,15 +177,25 @@ void LinkFilterModel::searchAllRows()
 void LinkFilterModel::narrowShownRows()
 {
     // A longer text matches no row the shorter one did not: the rows shown
-    // are searched and kept in place. One pass in order, even over a few of
-    // them, is far faster than reading a million rows one by one.
+    // are searched and kept in place. One pass in order, even over a few
+    // thousand of them, is far faster than reading a million rows one by
+    // one; fewer (the dead or moved links, a rare word) are each read where
+    // they are, sparing the pass.
     const LinkEncoding encoding = m_links->encoding();
     size_t read = 0, kept = 0;
+    if (m_shown.size() < size_t(m_links->count()) / 64) {
+        for (const int row : m_shown) {
+            if (passes(m_links->description(row), m_links->url(row), encoding))
+                m_shown[kept++] = row;
+        }
+        m_shown.resize(kept);
+        return;
+    }
     m_links->entries().forEachEntry([&](qsizetype row, std::string_view description, std::string_view url) {
         if (read == m_shown.size() || m_shown[read] != row)
             return;
         ++read;
-        if (m_matcher.matches(description, url, encoding))
+        if (passes(description, url, encoding))
             m_shown[kept++] = int(row);
     });
     m_shown.resize(kept);

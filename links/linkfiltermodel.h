@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+#include <string_view>
 #include <vector>
 
 class LinkListModel;
@@ -17,6 +18,9 @@ class LinkListModel;
 // that is plain ASCII is searched without being decoded, so a keystroke
 // stays fast with a million links; a longer filter only searches the rows
 // that matched the shorter one.
+//
+// It may show only the links "tolvane check" found dead or moved, looked up
+// by each line's bytes, without or with a text.
 //
 // Without a filter it is the list itself, row for row, holding nothing per
 // row: a million links cost no mapping, and a view laying every row out
@@ -31,6 +35,11 @@ public:
 
     const QString &filterText() const { return m_text; }
     void setFilterText(const QString &text);
+    // Shows only the entries "tolvane check" found dead or moved
+    // (LinkListModel::finding()), the filter text, when there is one,
+    // narrowing them further.
+    bool onlyFindings() const { return m_onlyFindings; }
+    void setOnlyFindings(bool only);
 
     LinkListModel *links() const { return m_links; }
     int sourceRow(const QModelIndex &index) const;
@@ -46,7 +55,18 @@ public:
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
 
 private:
-    bool filtering() const { return !m_text.isEmpty(); }
+    bool filtering() const { return !m_text.isEmpty() || m_onlyFindings; }
+    // Around a change of what is filtered for: the rows held across it
+    // (persistent indexes) are told where they went.
+    struct Refilter
+    {
+        QModelIndexList proxies;
+        std::vector<int> sourceRows;
+    };
+    Refilter beginRefilter();
+    // `narrowing`: no row is shown that was not shown before.
+    void endRefilter(const Refilter &refilter, bool narrowing);
+    bool passes(std::string_view description, std::string_view url, LinkEncoding encoding) const;
     int shownCount() const;
     int shownRowOf(int sourceRow) const;
     // Where source row `row` is or would go among the shown rows.
@@ -72,6 +92,7 @@ private:
 
     LinkListModel *m_links;
     QString m_text;
+    bool m_onlyFindings = false;
     LinkMatcher m_matcher{QString()};
     QString m_folded;
     // While filtering, the source rows shown, in order; empty otherwise.

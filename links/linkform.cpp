@@ -127,6 +127,8 @@ void TLinkForm::connectActions()
     connect(m_actions->undo, &QAction::triggered, m_editor, &LinkEditor::undo);
     connect(m_actions->redo, &QAction::triggered, m_editor, &LinkEditor::redo);
     connect(m_actions->find, &QAction::triggered, m_filterBar, &LinkFilterBar::open);
+    connect(m_actions->onlyFindings, &QAction::triggered, m_filterBar, &LinkFilterBar::setOnlyFindings);
+    connect(m_filterBar, &LinkFilterBar::onlyFindingsChanged, m_actions->onlyFindings, &QAction::setChecked);
     connect(m_actions->paste, &QAction::triggered, this, &TLinkForm::paste);
     connect(m_actions->showKeys, &QAction::triggered, this, &TLinkForm::showKeys);
     connect(m_actions->importBookmarks, &QAction::triggered, m_bookmarks, &LinkBookmarks::importFile);
@@ -264,7 +266,7 @@ void TLinkForm::jump()
     if (jumpPending())
         return;
     // Nothing shown, nothing to jump to: the filter bar says so.
-    if (m_filter->rowCount() == 0 && !m_filter->filterText().isEmpty())
+    if (m_filter->rowCount() == 0 && (!m_filter->filterText().isEmpty() || m_filter->onlyFindings()))
         return;
     // After a deletion nothing is selected: the dialog closes, opening nothing.
     if (itemIndex() < 0) {

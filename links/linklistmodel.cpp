@@ -1,5 +1,6 @@
 #include "linklistmodel.h"
 
+#include "linkfindingmark.h"
 #include "linkvalues.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@ bool LinkListModel::load(QString *error)
     LinkEntries entries;
     if (!m_store.load(&entries, error))
         return false;
+    m_findings = LinkFindings::read(fileName());
     reset(std::move(entries));
     return true;
 }
@@ -112,15 +114,18 @@ QVariant LinkListModel::data(const QModelIndex &index, int role) const
         return text(url(row));
     case Qt::ToolTipRole:
         // As plain text: a description may look like markup.
-        return Qt::convertFromPlainText(text(description(row)) + QLatin1Char('\n') + text(url(row)));
+        return Qt::convertFromPlainText(text(description(row)) + QLatin1Char('\n') + text(url(row))
+                                        + LinkFindingToolTip(finding(row)));
     case Qt::AccessibleTextRole: {
         // A screen reader says both; a row without a description, its URL.
         const QString said = TrimmedLinkValue(text(description(row)));
         const QString address = text(url(row));
-        return said.isEmpty() ? address : said + QStringLiteral(", ") + address;
+        return (said.isEmpty() ? address : said + QStringLiteral(", ") + address) + LinkFindingSpoken(finding(row));
     }
     case FirstEntryRole:
         return row == 0;
+    case FindingRole:
+        return LinkFindingRoleValue(finding(row));
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "linkedit.h"
 #include "linkfile.h"
+#include "linkfindings.h"
 #include "linkstore.h"
 
 #include <QAbstractListModel>
@@ -24,6 +25,7 @@ public:
     enum Role {
         UrlRole = Qt::UserRole + 1, // the URL as shown
         FirstEntryRole,             // true for entry 0, the one that never moves
+        FindingRole,                // what "tolvane check" found of the line, LinkFindingRoleValue()
     };
 
     explicit LinkListModel(LinkStore store, QObject *parent = nullptr);
@@ -62,6 +64,11 @@ public:
     // The row holding `line` nearest to `nearRow`, or -1 (LinkEntries::findLine()).
     int findLine(const LinkLine &line, int nearRow) const { return m_entries.findLine(line, nearRow); }
 
+    // What "tolvane check" found wrong with the row's line as it is now, or
+    // null: read with the list, once, and looked up by the line's bytes.
+    const LinkFinding *finding(int row) const { return m_findings.find(description(row), url(row)); }
+    const LinkFindings &findings() const { return m_findings; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -73,4 +80,5 @@ private:
 
     LinkStore m_store;
     LinkEntries m_entries;
+    LinkFindings m_findings;
 };

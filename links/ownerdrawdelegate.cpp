@@ -1,5 +1,6 @@
 #include "ownerdrawdelegate.h"
 
+#include "linkfindingmark.h"
 #include "linklistmodel.h"
 #include "linkvalues.h"
 #include "siteiconlookup.h"
@@ -62,17 +63,21 @@ void OwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool standIn = TrimmedLinkValue(shown).isEmpty();
     if (standIn)
         shown = index.data(LinkListModel::UrlRole).toString();
+    const LinkFindingMark mark(index, option.rect);
     QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     if (standIn)
         pen.setAlphaF(0.6);
+    mark.tint(&pen, selected);
     painter->save();
     painter->fillRect(option.rect, option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
     const int iconRoom = drawSiteIcon(painter, option.rect, index);
-    const QRect textRect = option.rect.adjusted(1 + iconRoom, 1, 0, 0);
+    QRect textRect = option.rect.adjusted(1 + iconRoom, 1, 0, 0);
+    mark.restyle(&font, &textRect);
     const QString text = QFontMetrics(font).elidedText(shown, Qt::ElideRight, textRect.width());
     painter->setPen(pen);
     painter->setFont(font);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    mark.paint(painter);
     painter->restore();
 
     if (option.state.testFlag(QStyle::State_HasFocus) && option.widget) {

@@ -10,7 +10,8 @@ class SiteIconLookup;
 // one pixel in from the top left, the first entry bold (bold italic while
 // selected), nothing else. A description too long for the row ends in "…";
 // a row without one shows its URL, dimmed. When the cache holds sites'
-// icons, each row's stands at its left (siteiconlookup.h).
+// icons, each row's stands at its left (siteiconlookup.h); a link "tolvane
+// check" found dead or moved is marked at its right (linkfindingmark.h).
 // Row heights come from the fonts alone, measured once: the view asks for
 // every row, and a million rows must not each be laid out as text.
 class OwnerDrawDelegate : public QStyledItemDelegate

@@ -149,6 +149,8 @@ public:
         LinkFileName = dir->filePath(QStringLiteral("VdTolvane.dat"));
         // The sites' icons of the test's own, none until it keeps some.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(dir->filePath(QStringLiteral("cache"))));
+        // The findings of link checks are the test's, never the user's.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir->filePath(QStringLiteral("state"))));
         opener.reset();
         return dir->isValid();
     }

@@ -2,8 +2,8 @@
 
 // The terminal command as its tests run it: the real binary, in a temporary
 // folder of its own, with a stand-in desktop opener that records what it is
-// asked to open, the user's data and configuration folders inside that
-// folder, and no proxy between it and a test's server.
+// asked to open, the user's data, state and configuration folders inside
+// that folder, and no proxy between it and a test's server.
 
 #include "linkfiles.h"
 
@@ -49,6 +49,7 @@ public:
         // Never the user's own files, never a proxy between the checker and
         // the test's server.
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_dir->filePath(QStringLiteral("state")));
         environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir->filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("cache")));
         for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})

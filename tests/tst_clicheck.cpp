@@ -1,7 +1,10 @@
 // tolvane check, the real binary, against servers on this machine that
 // misbehave: a redirect to a FIFO, a host that never answers, a new URL
-// holding a password; which links a whole check tries; and what a terminal
-// shows of the progress and the records; the sites' icons --icons keeps.
+// holding a password; which links a whole check tries; what a terminal
+// shows of the progress and the records; the sites' icons --icons keeps;
+// and the findings it keeps for the dialog, whatever the state folder held
+// before.
+#include "findingsfiles.h"
 #include "iconcachelocation.h"
 #include "linkfiles.h"
 #include "localhttpserver.h"
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -116,6 +120,11 @@ private Q_SLOTS:
     void aHostileIconIsNotedAndTheCheckGoesOn_data();
     void aHostileIconIsNotedAndTheCheckGoesOn();
     void aPublicPageCannotSendTheIconFetchToThisMachine();
+    void keepsWhatItFoundForTheDialog();
+    void aLaterCheckReplacesWhatItChecked();
+    void aCleanCheckLeavesNothingBehind();
+    void aHostileStateFileNeverStopsACheck_data();
+    void aHostileStateFileNeverStopsACheck();
 
 private:
     // The icon kept for the site of `link`, null when none.
@@ -125,6 +134,10 @@ private:
         return QImage(IconFileIn(cache, IconSiteOf(QUrl(link))), "PNG");
     }
 
+    // The findings the checks kept, read as the dialog reads them.
+    LinkFindings keptFindings() const;
+    // A web address on this machine where nothing listens.
+    static QByteArray refusingUrl();
     QByteArray url(const char *path) const { return m_server->url(QString::fromLatin1(path)).toUtf8(); }
     // The command with its output on a terminal, while the server answers.
     int runOnTerminal(const QStringList &arguments, Terminal *terminal);
@@ -506,6 +519,161 @@ void TestCliCheck::aPublicPageCannotSendTheIconFetchToThisMachine()
     QVERIFY2(result.err.contains("named by a page on a public address, at a local one (127.0.0.1), not followed"), result.err.constData());
     QCOMPARE(m_server->requests.count("GET /private.png"), 0);
     QVERIFY(keptIcon(QStringLiteral("http://203.0.113.7/start")).isNull());
+LinkFindings TestCliCheck::keptFindings() const
+{
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_cli.environment.value(QStringLiteral("XDG_STATE_HOME"))));
+    return LinkFindings::read(m_cli.fileName);
+}
+
+QByteArray TestCliCheck::refusingUrl()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        return {};
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return "http://127.0.0.1:" + QByteArray::number(port) + "/closed";
+}
+
+void TestCliCheck::keepsWhatItFoundForTheDialog()
+{
+    m_server->route("/ok", Route{200, {}, 0, false, 0});
+    m_server->route("/gone", Route{404, {}, 0, false, 0});
+    m_server->route("/failing", Route{500, {}, 0, false, 0});
+    m_server->route("/odd", Route{599, {}, 0, false, 0});
+    m_server->route("/old", Route{301, "/new", 0, false, 0});
+    m_server->route("/new", Route{200, {}, 0, false, 0});
+    const QByteArray refused = refusingUrl();
+    QVERIFY(!refused.isEmpty());
+    const QByteArray lines = "Fine|" + url("/ok") + "\r\nGone|" + url("/gone") + "\r\nFailing|" + url("/failing")
+                             + "\r\nOdd|" + url("/odd") + "\r\nMoved|" + url("/old") + "\r\nRefused|" + refused
+                             + "\r\nNot on the web|ftp://files.example/\r\n";
+    QVERIFY(writeAll(m_cli.fileName, withAnchor(lines)));
+
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check")}));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(readAll(m_cli.fileName), withAnchor(lines));
+
+    const LinkFindings kept = keptFindings();
+    QCOMPARE(kept.count(), 5);
+    const QDateTime checked = kept.all().front().checked;
+    QVERIFY2(checked >= before && checked <= after, qPrintable(checked.toString(Qt::ISODate)));
+    const QString at = checked.toString(Qt::ISODate);
+    QCOMPARE(describedFindings(kept.all()),
+             (QStringList{QStringLiteral("dead Gone|%1 HTTP 404 Not Found %2").arg(QString::fromUtf8(url("/gone")), at),
+                          QStringLiteral("dead Failing|%1 HTTP 500 Internal Server Error %2")
+                              .arg(QString::fromUtf8(url("/failing")), at),
+                          QStringLiteral("dead Odd|%1 HTTP 599 %2").arg(QString::fromUtf8(url("/odd")), at),
+                          QStringLiteral("moved Moved|%1 %2 %3").arg(QString::fromUtf8(url("/old")),
+                                                                     QString::fromUtf8(url("/new")), at),
+                          QStringLiteral("dead Refused|%1 connection refused %2").arg(QString::fromUtf8(refused), at)}));
+}
+
+void TestCliCheck::aLaterCheckReplacesWhatItChecked()
+{
+    m_server->route("/gone", Route{404, {}, 0, false, 0});
+    m_server->route("/old", Route{301, "/new", 0, false, 0});
+    m_server->route("/new", Route{200, {}, 0, false, 0});
+    m_server->route("/flaky", Route{503, {}, 0, false, 0});
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Gone|" + url("/gone") + "\r\nMoved|" + url("/old") + "\r\nFlaky|"
+                                                + url("/flaky") + "\r\n")));
+    QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check")})).status, 1);
+    QCOMPARE(keptFindings().count(), 3);
+
+    // Fixed on the server: checked again alone, it loses its finding; the
+    // others, not checked, keep theirs.
+    m_server->route("/gone", Route{200, {}, 0, false, 0});
+    QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("1")})).status, 0);
+    LinkFindings kept = keptFindings();
+    QCOMPARE(kept.count(), 2);
+    QVERIFY(!kept.find("Gone", url("/gone").toStdString()));
+    QVERIFY(kept.find("Moved", url("/old").toStdString()));
+    QVERIFY(kept.find("Flaky", url("/flaky").toStdString()));
+
+    // Fixed in the list: the moved link now points where it moved.
+    QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("2"),
+                                              QStringLiteral("--fix-redirects")}))
+                 .status,
+             0);
+    kept = keptFindings();
+    QCOMPARE(kept.count(), 1);
+    QVERIFY(!kept.find("Moved", url("/old").toStdString()));
+    QVERIFY(!kept.find("Moved", url("/new").toStdString()));
+
+    // Edited since its check: the next check, of another link, lets it go.
+    QCOMPARE(m_cli.run(m_cli.withFile({QStringLiteral("edit"), QStringLiteral("3"), QStringLiteral("--description"),
+                                       QStringLiteral("Flaky, renamed")}))
+                 .status,
+             0);
+    QVERIFY(!keptFindings().find("Flaky, renamed", url("/flaky").toStdString()));
+    QCOMPARE(keptFindings().count(), 1);
+    QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("1")})).status, 0);
+    QCOMPARE(keptFindings().count(), 0);
+    QVERIFY(QFileInfo::exists(LinkFindingsFileName(m_cli.fileName)));
+}
+
+void TestCliCheck::aCleanCheckLeavesNothingBehind()
+{
+    m_server->route("/ok", Route{200, {}, 0, false, 0});
+    QVERIFY(writeAll(m_cli.fileName, withAnchor("Fine|" + url("/ok") + "\r\nFiles|ftp://files.example/\r\n")));
+    QCOMPARE(m_cli.runServing(m_cli.withFile({QStringLiteral("check")})).status, 0);
+    QVERIFY(!QFileInfo::exists(m_cli.environment.value(QStringLiteral("XDG_STATE_HOME"))));
+}
+
+void TestCliCheck::aHostileStateFileNeverStopsACheck_data()
+{
+    QTest::addColumn<FindingsSetup>("setup");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<bool>("replaceable");
+    for (const HostileFindings &row : hostileFindingsFiles({dead("One", "http://one.example/"),
+                                                            dead("Two", "http://two.example/"),
+                                                            moved("Three", "http://three.example/", "http://3.example/")}))
+        QTest::newRow(row.name) << row.setup << row.kept << row.replaceable;
+}
+
+void TestCliCheck::aHostileStateFileNeverStopsACheck()
+{
+    QFETCH(FindingsSetup, setup);
+    QFETCH(int, kept);
+    QFETCH(bool, replaceable);
+
+    // The links the state file names are in the list, and only the last is
+    // checked: what the file still holds of the others stays.
+    m_server->route("/gone", Route{404, {}, 0, false, 0});
+    const QByteArray lines = "One|http://one.example/\r\nTwo|http://two.example/\r\nThree|http://three.example/\r\n"
+                             "Checked|" + url("/gone") + "\r\n";
+    QVERIFY(writeAll(m_cli.fileName, withAnchor(lines)));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_cli.environment.value(QStringLiteral("XDG_STATE_HOME"))));
+    QVERIFY(setup(m_cli.fileName));
+    const QString stateFile = LinkFindingsFileName(m_cli.fileName);
+    const QFileInfo before(stateFile);
+
+    const CliRun result = m_cli.runServing(m_cli.withFile({QStringLiteral("check"), QStringLiteral("4")}));
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, "4\tgone\t" + url("/gone") + "\tHTTP 404\n");
+    QCOMPARE(readAll(m_cli.fileName), withAnchor(lines));
+    if (!replaceable) {
+        // Said, and left as it was.
+        QVERIFY2(result.err.startsWith("tolvane: Could not keep the findings of the check in \""
+                                       + QFile::encodeName(stateFile) + "\": "),
+                 result.err.constData());
+        QCOMPARE(QFileInfo(stateFile).isDir(), before.isDir());
+        QCOMPARE(QFileInfo(stateFile).isSymLink(), before.isSymLink());
+        QCOMPARE(keptFindings().count(), 0);
+        return;
+    }
+    QCOMPARE(result.err, QByteArray());
+    const QStringList all = describedFindings(keptFindings().all());
+    QCOMPARE(all.size(), 1 + kept);
+    QVERIFY2(all.first().startsWith(QStringLiteral("dead Checked|%1 HTTP 404 Not Found ").arg(QString::fromUtf8(url("/gone")))),
+             qPrintable(all.first()));
+    QCOMPARE(all.mid(1), describedFindings({dead("One", "http://one.example/"), dead("Two", "http://two.example/"),
+                                            moved("Three", "http://three.example/", "http://3.example/")})
+                             .mid(0, kept));
+    QVERIFY(QFileInfo(stateFile).size() < 4096);
 }
 
 QTEST_GUILESS_MAIN(TestCliCheck)

@@ -337,7 +337,7 @@ void TestDebPackage::manualListsTheKeys()
     QVERIFY2(keys > 0, qPrintable(man.out));
     const QString section = man.out.mid(keys, man.out.indexOf(QLatin1String("\nEXIT STATUS\n")) - keys);
     for (const char *name : {"Enter", "Shift+Enter", "Escape", "Insert", "Ctrl+V", "Delete", "F2", "F3", "Alt+Up",
-                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Home", "Shift+F10", "F1"})
+                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Ctrl+D", "Home", "Shift+F10", "F1"})
         QVERIFY2(section.contains(QLatin1String(name)), name);
 }
 

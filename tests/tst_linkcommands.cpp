@@ -207,6 +207,7 @@ void TestLinkCommands::contextMenuListsCommandsWithKeys()
                                    with("Paste link", QKeySequence(QStringLiteral("Ctrl+V"))),
                                    with("Delete", Qt::Key_Delete), with("Undo", QKeySequence(QStringLiteral("Ctrl+Z"))),
                                    with("Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
+                                   with("Only dead or moved links", QKeySequence(QStringLiteral("Ctrl+D"))),
                                    with("Import bookmarks...", {}), with("Export bookmarks...", {}),
                                    with("Keys", Qt::Key_F1)}));
     // At the entry it is about: from it down, or, when the screen has no
@@ -235,18 +236,21 @@ void TestLinkCommands::contextMenuEnablesWhatApplies_data()
                   down = QStringLiteral("Move down"), insert = QStringLiteral("Insert"),
                   remove = QStringLiteral("Delete"), undo = QStringLiteral("Undo"), redo = QStringLiteral("Redo"),
                   paste = QStringLiteral("Paste link"), keys = QStringLiteral("Keys"),
-                  importing = QStringLiteral("Import bookmarks..."), exporting = QStringLiteral("Export bookmarks...");
-    QTest::newRow("nothing selected") << -1 << false << QStringList{insert, paste, importing, exporting, keys};
-    QTest::newRow("first entry") << 0 << false << QStringList{jump, open, copy, insert, paste, importing, exporting, keys};
+                  importing = QStringLiteral("Import bookmarks..."), exporting = QStringLiteral("Export bookmarks..."),
+                  findings = QStringLiteral("Only dead or moved links");
+    QTest::newRow("nothing selected") << -1 << false
+                                      << QStringList{insert, paste, findings, importing, exporting, keys};
+    QTest::newRow("first entry") << 0 << false
+                                 << QStringList{jump, open, copy, insert, paste, findings, importing, exporting, keys};
     QTest::newRow("second entry") << 1 << false
                                   << QStringList{jump, open, copy, editDescription, editUrl, down, insert, paste,
-                                                 remove, importing, exporting, keys};
+                                                 remove, findings, importing, exporting, keys};
     QTest::newRow("last entry") << 3 << false
                                 << QStringList{jump, open, copy, editDescription, editUrl, up, insert, paste, remove,
-                                               importing, exporting, keys};
+                                               findings, importing, exporting, keys};
     QTest::newRow("after a change") << 2 << true
                                     << QStringList{jump, open, copy, editDescription, editUrl, up, down, insert,
-                                                   paste, remove, undo, importing, exporting, keys};
+                                                   paste, remove, undo, findings, importing, exporting, keys};
     Q_UNUSED(redo);
 }
 
@@ -521,7 +525,7 @@ void TestLinkCommands::f1ShowsTheKeys()
     const QString keys = answers.seen.value(0).label;
     // Every key the context menu shows, and those it cannot.
     for (const char *name : {"Enter", "Shift+Enter", "Escape", "Insert", "Ctrl+V", "Delete", "F2", "F3", "Alt+Up",
-                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Home", "End", "Shift+F10", "F1"})
+                             "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+F", "Ctrl+D", "Home", "End", "Shift+F10", "F1"})
         QVERIFY2(keys.contains(QLatin1String(name)), name);
     QVERIFY(form->isVisible());
     QCOMPARE(readAll(LinkFileName), ThreeLinks);

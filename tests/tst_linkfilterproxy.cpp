@@ -1,5 +1,7 @@
 // The dialog's filter as a model: every change of the list, with and
-// without a filter, passed on as the change it makes to the shown rows.
+// without a filter, passed on as the change it makes to the shown rows;
+// and the same with only the links a check found dead or moved shown.
+#include "findingsfiles.h"
 #include "linkedit.h"
 #include "linkfiles.h"
 #include "linkfiltermodel.h"
@@ -112,6 +114,17 @@ QList<int> shownSourceRows(const LinkFilterModel &proxy)
     return rows;
 }
 
+// The source rows with a finding whose description or URL holds `filter`.
+QList<int> recomputedFindings(const LinkListModel &model, const QString &filter)
+{
+    QList<int> rows;
+    for (const int row : recomputed(model, filter)) {
+        if (model.finding(row))
+            rows.append(row);
+    }
+    return rows;
+}
+
 // The proxy's announcements, in words: which shown rows went where.
 class Announcements
 {
@@ -155,6 +168,10 @@ private Q_SLOTS:
     void sourceChangeIsPassedOn();
     void newFilterKeepsSelectedEntry_data();
     void newFilterKeepsSelectedEntry();
+    void onlyFindingsFollowEveryChange_data();
+    void onlyFindingsFollowEveryChange();
+    void onlyFindingsKeepTheSelectedEntry_data();
+    void onlyFindingsKeepTheSelectedEntry();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -167,6 +184,10 @@ void TestLinkFilterProxy::init()
     QVERIFY(m_dir->isValid());
     const QString file = m_dir->filePath(QStringLiteral("links.dat"));
     QVERIFY(writeAll(file, Links));
+    // Apple, Cherry and Apricot were found dead or moved.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("state"))));
+    QVERIFY(writeFindings(file, {dead("Apple", "http://apple.example/"), dead("Cherry", "http://cherry.example/"),
+                                 moved("Apricot", "http://apricot.example/", "https://apricot.example/")}));
     m_links = std::make_unique<LinkListModel>(LinkStore(file));
     QString error;
     QVERIFY2(m_links->load(&error), qPrintable(error));
@@ -273,6 +294,92 @@ void TestLinkFilterProxy::newFilterKeepsSelectedEntry()
 
     proxy.setFilterText(after);
     QCOMPARE(shownSourceRows(proxy), recomputed(*m_links, after));
+    QCOMPARE(held.row(), rowAfter);
+    if (rowAfter >= 0)
+        QCOMPARE(proxy.sourceRow(held), heldRow);
+}
+
+void TestLinkFilterProxy::onlyFindingsFollowEveryChange_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<Change>("change");
+
+    // Shown: Apple (source row 1), Cherry (3), Apricot (4); with "ap", Apple and Apricot.
+    for (const QString &filter : {QString(), QStringLiteral("ap")}) {
+        const QByteArray with = filter.isEmpty() ? QByteArray() : ", \"" + filter.toUtf8() + '"';
+        const auto row = [&](const char *name) { return QByteArray(name) + with; };
+        QTest::newRow(row("insert above a shown one").constData()) << filter << insertBelow(0, "Grape");
+        QTest::newRow(row("shown remove").constData()) << filter << removeRow(3);
+        QTest::newRow(row("hidden remove").constData()) << filter << removeRow(2);
+        QTest::newRow(row("an edit loses the finding").constData()) << filter << replaceLine(1, "Apple pie");
+        QTest::newRow(row("an edit of a hidden one").constData()) << filter << replaceLine(5, "Damson");
+        QTest::newRow(row("shown moves past shown").constData()) << filter << moveRow(1, 3);
+        QTest::newRow(row("hidden moves past shown").constData()) << filter << moveRow(5, -3);
+        QTest::newRow(row("reset").constData()) << filter << twoEdits();
+        QTest::newRow(row("layout").constData()) << filter << sameLayout();
+        QTest::newRow(row("rows changed").constData()) << filter << dataChangedIn(0, 6);
+    }
+}
+
+void TestLinkFilterProxy::onlyFindingsFollowEveryChange()
+{
+    QFETCH(QString, filter);
+    QFETCH(Change, change);
+
+    LinkFilterModel proxy(m_links.get());
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setOnlyFindings(true);
+    proxy.setFilterText(filter);
+    QCOMPARE(shownSourceRows(proxy), filter.isEmpty() ? (QList<int>{1, 3, 4}) : (QList<int>{1, 4}));
+    QList<QPersistentModelIndex> held;
+    QList<QPersistentModelIndex> entries;
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        held.append(proxy.index(row, 0));
+        entries.append(proxy.mapToSource(proxy.index(row, 0)));
+    }
+
+    QVERIFY(change(m_links.get()));
+    QCOMPARE(shownSourceRows(proxy), recomputedFindings(*m_links, filter));
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const bool shown = entries[i].isValid() && proxy.mapFromSource(entries[i]).isValid();
+        QCOMPARE(held[i].isValid(), shown);
+        if (shown)
+            QCOMPARE(proxy.mapToSource(held[i]), QModelIndex(entries[i]));
+    }
+    // And all again, the text alone.
+    proxy.setOnlyFindings(false);
+    QCOMPARE(shownSourceRows(proxy), recomputed(*m_links, filter));
+}
+
+void TestLinkFilterProxy::onlyFindingsKeepTheSelectedEntry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("only");   // what the toggle is turned to
+    QTest::addColumn<int>("heldRow"); // a source row, shown before
+    QTest::addColumn<int>("rowAfter");
+    QTest::newRow("on, entry dead") << QString() << true << 3 << 1;
+    QTest::newRow("on, entry fine") << QString() << true << 2 << -1;
+    QTest::newRow("on with text, entry moved") << QStringLiteral("ap") << true << 4 << 1;
+    QTest::newRow("off, back in its place") << QString() << false << 4 << 4;
+    QTest::newRow("off with text") << QStringLiteral("ap") << false << 4 << 1;
+}
+
+void TestLinkFilterProxy::onlyFindingsKeepTheSelectedEntry()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, only);
+    QFETCH(int, heldRow);
+    QFETCH(int, rowAfter);
+
+    LinkFilterModel proxy(m_links.get());
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setFilterText(text);
+    proxy.setOnlyFindings(!only);
+    const QPersistentModelIndex held = proxy.indexOfSourceRow(heldRow);
+    QVERIFY(held.isValid());
+
+    proxy.setOnlyFindings(only);
+    QCOMPARE(shownSourceRows(proxy), only ? recomputedFindings(*m_links, text) : recomputed(*m_links, text));
     QCOMPARE(held.row(), rowAfter);
     if (rowAfter >= 0)
         QCOMPARE(proxy.sourceRow(held), heldRow);

@@ -123,6 +123,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Import bookmarks...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export bookmarks...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge conflict copies</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only dead or moved links</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Enter, double-click: open the selected link and close the dialog (Jump)
 Shift+Enter, middle click: open the selected link, keep the dialog open
 Escape: clear the filter, else close the dialog
@@ -134,21 +150,10 @@ Alt+Up, Alt+Down: move the selected link
 Ctrl+Z: undo; Ctrl+Shift+Z, Ctrl+Y: redo
 Ctrl+C: copy the selected link&apos;s URL
 Typing, Backspace, Ctrl+F: show only the links that contain the text
+Ctrl+D: show only the links &quot;tolvane check&quot; found dead or moved, or all again
 Up, Down, PageUp, PageDown, Home, End: move in the list
 Menu, Shift+F10, right click: the context menu
 F1: these keys</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import bookmarks...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Export bookmarks...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Merge conflict copies</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -229,6 +234,71 @@ F1: these keys</source>
     </message>
     <message>
         <source>Filter: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No link found dead or moved by &quot;tolvane check&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dead or moved links only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter: %1 (no dead or moved link contains it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter: %1, dead or moved links only</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LinkFindings</name>
+    <message numerus="yes">
+        <source>%n damaged records left out</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Could not keep the findings of the check in &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dead link: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checked %1 by &quot;tolvane check&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dead link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>moved link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is larger than any this program writes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a file of findings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is for another links file</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

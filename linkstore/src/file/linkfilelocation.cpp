@@ -1,14 +1,18 @@
 #include "linkfilelocation.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +43,56 @@ QString UserLinkFileName()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return LinkFileIn(data + QStringLiteral("/tolvane"));
+}
+
+QString UserStateFolder()
+{
+    QString home = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+    if (home.isEmpty() || QDir::isRelativePath(home))
+        home = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(home + QStringLiteral("/tolvane"));
+}
+
+QString LinkFileIdentity(const QString &linkFileName)
+{
+    const QFileInfo file(linkFileName);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(file.absoluteFilePath());
+    return QDir::cleanPath(folder + QLatin1Char('/') + file.fileName());
+}
+
+QString LinkFindingsFileFor(const QString &linkFileName)
+{
+    // Any path gives a short name of its own; the file says which links
+    // file it is for, so that a name shared by chance is never taken.
+    const QByteArray digest
+        = QCryptographicHash::hash(QFile::encodeName(LinkFileIdentity(linkFileName)), QCryptographicHash::Sha256);
+    return UserStateFolder() + QStringLiteral("/findings-") + QString::fromLatin1(digest.left(8).toHex())
+           + QStringLiteral(".txt");
+}
+
+bool MakePrivateFolder(const QString &folder, QString *reason)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    QString made;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(made);
+        if (::mkdir(name.constData(), 0700) == 0)
+            continue;
+        const int error = errno;
+        // A folder above that this user may not make may well be there.
+        struct stat status {};
+        if (::stat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            continue;
+        *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 QString TeamLinkFileName()

@@ -14,6 +14,27 @@ QString LinkFileIn(const QString &folder);
 // $XDG_DATA_HOME/tolvane/VdTolvane.dat (~/.local/share/tolvane/ by default).
 QString UserLinkFileName();
 
+// $XDG_STATE_HOME/tolvane (~/.local/state/tolvane by default; a relative
+// $XDG_STATE_HOME is ignored, as the XDG base directory rules say): what the
+// program remembers between runs that is no document of the user's, such as
+// the findings of link checks. Qt 6.4 has no QStandardPaths::StateLocation.
+QString UserStateFolder();
+
+// A links file as what it is, whatever name it was given: its canonical
+// path, or for a file not there yet, its folder's canonical path and its
+// name. What the state kept for a links file is keyed by.
+QString LinkFileIdentity(const QString &linkFileName);
+
+// The file in UserStateFolder() that keeps the findings of link checks of
+// the links file `linkFileName`: one for each links file, named after
+// LinkFileIdentity().
+QString LinkFindingsFileFor(const QString &linkFileName);
+
+// Makes `folder` and those above it that are missing, private to the user
+// (mode 0700, as the XDG rules ask of the state folder). On failure returns
+// false with the reason.
+bool MakePrivateFolder(const QString &folder, QString *reason);
+
 // The list an administrator provides for every user:
 // tolvane/VdTolvane.dat in the first of the system's configuration folders
 // ($XDG_CONFIG_DIRS, /etc/xdg by default) that has one; empty when none does.
