@@ -519,6 +519,8 @@ void TestCliCheck::aPublicPageCannotSendTheIconFetchToThisMachine()
     QVERIFY2(result.err.contains("named by a page on a public address, at a local one (127.0.0.1), not followed"), result.err.constData());
     QCOMPARE(m_server->requests.count("GET /private.png"), 0);
     QVERIFY(keptIcon(QStringLiteral("http://203.0.113.7/start")).isNull());
+}
+
 LinkFindings TestCliCheck::keptFindings() const
 {
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_cli.environment.value(QStringLiteral("XDG_STATE_HOME"))));
