@@ -32,6 +32,7 @@ private Q_SLOTS:
     void namesEachSiteOnce_data();
     void namesEachSiteOnce();
     void cacheFollowsXdgCacheHome();
+    void saysWhyItCannotWrite();
     void leavesTheProcessesAllocationLimit_data();
     void leavesTheProcessesAllocationLimit();
 
@@ -238,6 +239,24 @@ void TestSiteIcons::cacheFollowsXdgCacheHome()
     QString why;
     QVERIFY2(cache.store(QUrl(QStringLiteral("http://x.example/")), iconBytes(Qt::red), &why), qPrintable(why));
     QVERIFY(QFileInfo::exists(IconFileIn(folder, QStringLiteral("http://x.example:80"))));
+}
+
+// A cache folder that cannot be made (a file stands in its way): the icon
+// is not kept, the reason names the folder, and nothing else is touched.
+void TestSiteIcons::saysWhyItCannotWrite()
+{
+    const QString blocked = m_dir->filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("not a folder") > 0);
+    file.close();
+    const SiteIconCache cache(blocked + QStringLiteral("/icons"));
+    QString why;
+    QVERIFY(!cache.store(QUrl(QStringLiteral("https://example.org/")), iconBytes(Qt::red), &why));
+    QCOMPARE(why, QStringLiteral("cannot create %1/icons").arg(blocked));
+    QCOMPARE(written(), QStringList{QStringLiteral("blocked")});
+    QVERIFY(cache.load(QStringLiteral("https://example.org:443")).isNull());
+    QVERIFY(!cache.holdsAny());
 }
 
 void TestSiteIcons::leavesTheProcessesAllocationLimit_data()
