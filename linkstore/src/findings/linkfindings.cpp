@@ -112,7 +112,8 @@ QString detailOf(const std::string &bytes)
     if (text.size() > MaxDetailLength)
         text = text.left(MaxDetailLength) + QChar(0x2026);
     for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control)
+        // C0, DEL and C1: what QChar::Other_Control holds, without the lookup.
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             c = QChar(0xFFFD);
     }
     return text;
@@ -324,6 +325,7 @@ const LinkFinding *LinkFindings::findExactly(std::string_view description, std::
 void LinkFindings::index()
 {
     m_byUrl.clear();
+    m_byUrl.reserve(qsizetype(m_findings.size()));
     m_maybe.reset();
     for (size_t i = 0; i < m_findings.size(); ++i) {
         const LinkLine &line = m_findings[i].line;
