@@ -4,9 +4,34 @@
 
 #include <QDir>
 
-bool PrivateSessionBus::start(const QString &folder, const QString &serviceCommand,
-                              const QProcessEnvironment &environment, QString *why)
+QString PrivateSessionBus::linkFileIn(const QString &folder)
 {
+    return folder + QStringLiteral("/data/tolvane/VdTolvane.dat");
+}
+
+QStringList PrivateSessionBus::openedIn(const QString &folder)
+{
+    const QString log = folder + QStringLiteral("/opened.log");
+    return QFile::exists(log) ? QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                              : QStringList();
+}
+
+bool PrivateSessionBus::start(const QString &folder, const QString &serviceCommand, QString *why)
+{
+    const QString bin = folder + QStringLiteral("/bin");
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    if (!QDir().mkpath(bin) || !QDir().mkpath(folder + QStringLiteral("/data/tolvane"))
+        || !writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n")
+        || !QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        *why = QStringLiteral("cannot set up ") + folder;
+        return false;
+    }
+    // What the bus starts inherits its environment: the test's files only.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), folder + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("TOLVANE_TEST_OPENED"), folder + QStringLiteral("/opened.log"));
     const QString services = folder + QStringLiteral("/services");
     if (!QDir().mkpath(services)
         || !writeAll(services + QStringLiteral("/org.tolvane.Search.service"),

@@ -59,23 +59,13 @@ private:
 void TestKRunnerClient::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString bin = m_dir.filePath(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(m_dir.filePath(QStringLiteral("data/tolvane"))));
-    m_file = m_dir.filePath(QStringLiteral("data/tolvane/VdTolvane.dat"));
+    QString why;
+    QVERIFY2(m_bus.start(m_dir.path(), QStringLiteral(SEARCH_PATH), &why), qPrintable(why));
+    m_file = PrivateSessionBus::linkFileIn(m_dir.path());
     QVERIFY(writeAll(m_file, anchor() + "\r\n"
                                  "Qt documentation|https://doc.qt.io/\r\n"
                                  "KDE's API docs|https://api.kde.org/\r\n"
                                  "Notes on Qt|https://notes.example/qt\r\n"));
-    const QString opener = bin + QStringLiteral("/xdg-open");
-    QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"));
-    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-    environment.insert(QStringLiteral("TOLVANE_TEST_OPENED"), m_dir.filePath(QStringLiteral("opened.log")));
-    QString why;
-    QVERIFY2(m_bus.start(m_dir.path(), QStringLiteral(SEARCH_PATH), environment, &why), qPrintable(why));
     // Before anything in this process asks for the session bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
     // KRunner keeps its state (launch counts) in the user's folders.
@@ -124,9 +114,7 @@ QList<Plasma::QueryMatch> TestKRunnerClient::query(const QString &text)
 
 QStringList TestKRunnerClient::opened() const
 {
-    const QString log = m_dir.filePath(QStringLiteral("opened.log"));
-    return QFile::exists(log) ? QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                              : QStringList();
+    return PrivateSessionBus::openedIn(m_dir.path());
 }
 
 void TestKRunnerClient::findsRanksAndOpens()

@@ -87,26 +87,14 @@ void TestSearchService::initTestCase()
 void TestSearchService::init()
 {
     QVERIFY(m_dir.isValid());
-    const QString bin = m_dir.filePath(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(m_dir.filePath(QStringLiteral("data/tolvane"))));
-    m_file = m_dir.filePath(QStringLiteral("data/tolvane/VdTolvane.dat"));
+    QString why;
+    QVERIFY2(m_bus.start(m_dir.path(), QStringLiteral(SEARCH_PATH " --idle-seconds 2"), &why), qPrintable(why));
+    m_file = PrivateSessionBus::linkFileIn(m_dir.path());
     QVERIFY(writeAll(m_file, anchor() + "\r\n"
                                  "Qt documentation|https://doc.qt.io/\r\n"
                                  "KDE's API docs|https://api.kde.org/\r\n"
                                  "Notes on Qt|https://notes.example/qt\r\n"
                                  "|https://qt.example/bare\r\n"));
-    const QString opener = bin + QStringLiteral("/xdg-open");
-    QVERIFY(writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$TOLVANE_TEST_OPENED\"\n"));
-    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    // What the bus starts inherits its environment: the test's files only.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-    environment.insert(QStringLiteral("TOLVANE_TEST_OPENED"), m_dir.filePath(QStringLiteral("opened.log")));
-    QString why;
-    QVERIFY2(m_bus.start(m_dir.path(), QStringLiteral(SEARCH_PATH " --idle-seconds 2"), environment, &why),
-             qPrintable(why));
     const QString address = m_bus.address();
     m_connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("test")));
     QVERIFY2(m_connection->isConnected(), qPrintable(m_connection->lastError().message()));
@@ -163,7 +151,7 @@ bool TestSearchService::isRunning() const
 
 QStringList TestSearchService::opened() const
 {
-    return QString::fromUtf8(readAll(m_dir.filePath(QStringLiteral("opened.log")))).split(u'\n', Qt::SkipEmptyParts);
+    return PrivateSessionBus::openedIn(m_dir.path());
 }
 
 void TestSearchService::krunnerMatchesTheBestFirst()
@@ -266,7 +254,7 @@ void TestSearchService::copyActionHandsTheUrlToTheClipboard()
     QCOMPARE(match(QStringLiteral("api")).size(), 1);
     QTest::qWait(300);
     QCOMPARE(klipper.received, QStringList{QStringLiteral("https://api.kde.org/")});
-    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("opened.log"))));
+    QVERIFY(opened().isEmpty());
     m_connection->unregisterService(QStringLiteral("org.kde.klipper"));
     m_connection->unregisterObject(QStringLiteral("/klipper"));
 }
