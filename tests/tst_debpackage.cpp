@@ -108,7 +108,8 @@ void TestDebPackage::contents_data()
     const QStringList readme{QStringLiteral("README.md"), QStringLiteral("docs/context-menu.png"),
                              QStringLiteral("docs/dialog.png"), QStringLiteral("docs/filter.png"),
                              QStringLiteral("docs/kate-dialog.png"), QStringLiteral("docs/browser-popup-chromium.png"),
-                             QStringLiteral("docs/browser-popup-firefox.png")};
+                             QStringLiteral("docs/browser-popup-firefox.png"),
+                             QStringLiteral("docs/icons-and-findings.png")};
     const auto docs = [&readme](const QString &package) {
         QStringList files;
         for (const QString &file : readme)
