@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 inline QByteArray encodedImage(const QImage &image, const char *format)
@@ -55,12 +56,11 @@ inline QByteArray pngDeclaring(quint32 width, quint32 height)
 inline QByteArray truncatedPng()
 {
     QImage image(64, 64, QImage::Format_ARGB32);
-    quint32 seed = 12345;
+    // Seeded: the same bytes on every run.
+    QRandomGenerator noise(7);
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            image.setPixel(x, y, seed | 0xFF000000u);
-        }
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, noise.generate() | 0xFF000000u);
     }
     const QByteArray png = encodedImage(image, "png");
     return png.left(png.size() / 2);

@@ -3,6 +3,7 @@
 // through it, as Plasma's search does: on a session bus of the test's own,
 // which starts the service, on a real links file, with a stand-in desktop
 // opener and clipboard.
+#include "fakeklipper.h"
 #include "linkfiles.h"
 #include "privatesessionbus.h"
 
@@ -19,18 +20,6 @@
 
 namespace {
 
-// Plasma's clipboard, as the runner's copy action reaches it.
-class FakeKlipper : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.klipper.klipper")
-
-public:
-    QStringList received;
-
-public Q_SLOTS:
-    void setClipboardContents(const QString &text) { received.append(text); }
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // tolvane-search on a session bus of the test's own, started by the bus
 // when first asked, as the desktop starts it: the calls KRunner and GNOME
 // Shell make, on a real links file, with a stand-in desktop opener.
+#include "fakeklipper.h"
 #include "linkfiles.h"
 #include "privatesessionbus.h"
 
@@ -34,19 +35,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, RemoteMatch &matc
 }
 
 const QString Service = QStringLiteral("org.tolvane.Search");
-
-// Plasma's clipboard, as the runner's copy action reaches it.
-class FakeKlipper : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.klipper.klipper")
-
-public:
-    QStringList received;
-
-public Q_SLOTS:
-    void setClipboardContents(const QString &text) { received.append(text); }
-};
 
 } // namespace
 
