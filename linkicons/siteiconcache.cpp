@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -36,17 +35,7 @@ bool SiteIconCache::store(const QUrl &url, const QByteArray &bytes, QString *why
         *why = QStringLiteral("icon could not be made a PNG");
         return false;
     }
-    if (!QDir().mkpath(m_folder)) {
-        *why = QStringLiteral("cannot create %1").arg(m_folder);
-        return false;
-    }
-    // A temporary file and a rename: a reader never sees half an icon.
-    QSaveFile file(IconFileIn(m_folder, site));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        *why = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
-        return false;
-    }
-    return true;
+    return KeepIconFile(m_folder, site, png, why);
 }
 
 QImage SiteIconCache::load(const QString &site) const

@@ -3,6 +3,7 @@
 // (nothing written), kept as a small PNG of our own under the site's hashed
 // name, and read back only when the cache file is still one of ours.
 #include "iconcachelocation.h"
+#include "linkfiles.h"
 #include "siteiconbytes.h"
 #include "siteiconcache.h"
 #include "siteiconimage.h"
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void namesEachSiteOnce();
     void cacheFollowsXdgCacheHome();
     void saysWhyItCannotWrite();
+    void aFullDiskKeepsTheOldIcon();
     void leavesTheProcessesAllocationLimit_data();
     void leavesTheProcessesAllocationLimit();
 
@@ -257,6 +259,25 @@ void TestSiteIcons::saysWhyItCannotWrite()
     QCOMPARE(written(), QStringList{QStringLiteral("blocked")});
     QVERIFY(cache.load(QStringLiteral("https://example.org:443")).isNull());
     QVERIFY(!cache.holdsAny());
+}
+
+// A write that fails part way (as on a full disk) leaves the icon kept
+// before, never a short file, and says why.
+void TestSiteIcons::aFullDiskKeepsTheOldIcon()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("icons"));
+    const SiteIconCache cache(folder);
+    QString why;
+    QVERIFY2(cache.store(QUrl(QStringLiteral("https://example.org/")), iconBytes(Qt::red), &why), qPrintable(why));
+    {
+        const FileSizeLimit full(16);
+        QVERIFY(!cache.store(QUrl(QStringLiteral("https://example.org/")), iconBytes(Qt::blue), &why));
+    }
+    QVERIFY2(why.startsWith(QStringLiteral("cannot write %1/").arg(folder)), qPrintable(why));
+    const QImage kept = cache.load(QStringLiteral("https://example.org:443"));
+    QVERIFY(!kept.isNull());
+    QCOMPARE(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::red));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void TestSiteIcons::leavesTheProcessesAllocationLimit_data()

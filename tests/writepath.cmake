@@ -10,6 +10,7 @@ set(allowed
     linkstore/include/linkstore.h
     linkstore/src/bookmarks/bookmarkexport.cpp      # an export, a file of the user's choosing, never the links file
     linkstore/src/findings/linkfindings.cpp         # link checks' findings, in the state folder, never the links file
+    linkstore/src/file/iconcachelocation.cpp        # the sites' icons, in the cache, never the links file
 )
 if(NOT IS_DIRECTORY "${ROOT}/linkstore")
   message(FATAL_ERROR "ROOT must name the source folder (cmake -DROOT=... -P writepath.cmake)")

@@ -17,3 +17,9 @@ QString IconSiteOf(const QUrl &url);
 
 // The file in `folder` that keeps `site`'s icon; empty for no site.
 QString IconFileIn(const QString &folder, const QString &site);
+
+// Replaces `site`'s icon file in `folder` (made when missing) with `png`,
+// whole or not at all, through the store's own writer: every write checked,
+// so a full disk leaves the old icon, or none, never a short one. The bytes
+// must be an icon already checked and made ours. False, with why.
+bool KeepIconFile(const QString &folder, const QString &site, const QByteArray &png, QString *why);
