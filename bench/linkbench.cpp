@@ -758,6 +758,18 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// The dialog set up and shown once with a small list: first-time costs
+// (style, fonts, resources) belong to no file size.
+void warmUp()
+{
+    LinkDialogInitialization();
+    QTemporaryDir warmup;
+    LinkFileName = warmup.filePath(QStringLiteral("links.dat"));
+    writeLinksFile(LinkFileName, 6);
+    showForm();
+    LinkFileName.clear();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -766,14 +778,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     if (app.arguments().contains(QLatin1String("--findings"))) {
-        LinkDialogInitialization();
-        {
-            QTemporaryDir warmup;
-            LinkFileName = warmup.filePath(QStringLiteral("links.dat"));
-            writeLinksFile(LinkFileName, 6);
-            showForm();
-            LinkFileName.clear();
-        }
+        warmUp();
         std::fprintf(stderr, "measuring %d links with findings...\n", BigLinks);
         printFindings(BigLinks, measureFindings(BigLinks));
         return 0;
@@ -797,16 +802,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    LinkDialogInitialization();
-
-    // First-time costs (style, fonts, resources) belong to no file size.
-    {
-        QTemporaryDir warmup;
-        LinkFileName = warmup.filePath(QStringLiteral("links.dat"));
-        writeLinksFile(LinkFileName, 6);
-        showForm();
-        LinkFileName.clear();
-    }
+    warmUp();
 
     std::vector<Row> rows;
     for (int links : {6, BigLinks}) {
